@@ -1,0 +1,53 @@
+#pragma once
+
+// Holds the three pop-up menus of the piano window; never shown.
+
+#include <QWidget>
+
+class QAction;
+class QMenu;
+
+class frmMenu : public QWidget
+{
+    Q_OBJECT
+public:
+    static frmMenu *instance(); // created on first reference, lives until the end
+    static bool exists();
+
+    QMenu *mnuMenu = nullptr;
+    QMenu *mnuTool = nullptr;
+    QMenu *mnuHelp = nullptr;
+
+    QAction *mnuRecord = nullptr;
+    QAction *mnuVolume = nullptr;
+    QAction *mnuOption = nullptr;
+    QAction *mnuExit = nullptr;
+    QAction *mnuInstrument = nullptr;
+    QAction *mnuNote = nullptr;
+    QAction *mnuReadme = nullptr;
+    QAction *mnuFHelp = nullptr;
+    QAction *mnuAbout = nullptr;
+
+    // The menu that label k (0 MENU, 1 TOOL, 2 HELP) opens.
+    QMenu *menuForLabel(int k) const;
+
+    // Where the Read Me and Help files are looked for: the executable's
+    // folder in a build tree, the installed data folder after install.
+    static QString programFolder();
+
+private:
+    frmMenu();
+    void mnuRecord_Click();
+    void mnuVolume_Click();
+    void mnuOption_Click();
+    void mnuExit_Click();
+    void mnuInstrument_Click();
+    void mnuNote_Click();
+    void mnuReadme_Click();
+    void mnuFHelp_Click();
+    void mnuAbout_Click();
+};
+
+// Opens a file with the desktop's default application, as a file location
+// (never through a shell). Returns false on failure; callers stay silent.
+bool OpenWithDesktop(const QString &path);

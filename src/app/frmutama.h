@@ -1,0 +1,65 @@
+#pragma once
+
+// The piano window: start-up, the 41-key keyboard, shutdown.
+
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class QLabel;
+class KeyImage;
+
+class frmUtama : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int kKeyCount = 41;
+
+    // The one main window; created (not loaded, not shown) on first call.
+    static frmUtama *instance();
+    static bool exists();
+
+    // Start-up in order: single instance, MIDI device, sound and recording
+    // settings, language, shape, twips per pixel, show. Returns false when
+    // another instance runs (the window has then unloaded itself).
+    bool Form_Load();
+
+    // Key press and release; the Note View's playback calls these too.
+    void imgTuts_MouseDown(std::int16_t index, std::int16_t button, std::int16_t shift, float x, float y);
+    void imgTuts_MouseUp(std::int16_t index, std::int16_t button, std::int16_t shift, float x, float y);
+
+    static bool isWhiteKey(int index);
+    bool keyShowsPressed(int index) const;
+    KeyImage *key(int index) const { return imgTuts[static_cast<std::size_t>(index)]; }
+
+    // Index of the last key pressed while no playback ran.
+    std::int16_t LastKey = 0;
+
+    // Sets NoteSymbol from LastKey.
+    void KeyToSymbol();
+
+    std::array<QLabel *, 3> lblMenu{};
+    QWidget *imgBoard = nullptr;
+
+    // Work that must happen before the process ends (a recording to save).
+    static void addShutdownHook(std::function<void()> hook);
+    // Shutdown: hooks, close the MIDI output, end the program at once.
+    void Form_Unload();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    frmUtama();
+    void lblMenu_Click(int index);
+
+    std::array<KeyImage *, kKeyCount> imgTuts{};
+};
+
+// Reads "Channel", "Volume", "SBits", "SSample", "Base Key" and the saved
+// instrument, and selects the instrument on the channel (start-up step 3).
+void LoadSoundSettings();
