@@ -9,6 +9,10 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <memory>
+
+class MidiPortSource;
+class SynthOutput;
 
 void StartNote(std::int16_t key);
 void StopNote(std::int16_t key);
@@ -20,3 +24,36 @@ void CloseMidiDevice();
 
 // Product names of the outputs, in device-number order (position i is device i).
 QStringList MidiOutputNames();
+
+// Result codes of open and close, numbered as the Windows multimedia system
+// numbers them, so that a code in the open failure box means the same thing.
+constexpr std::int32_t kMidiOk = 0;
+constexpr std::int32_t kMidiErrError = 1;         // the port refused to open
+constexpr std::int32_t kMidiErrBadDeviceId = 2;   // no such device number
+constexpr std::int32_t kMidiErrInvalidHandle = 5; // close of a handle that is not open
+constexpr std::int32_t kMidiErrNoDriver = 6;      // no audio output for the synthesizer
+constexpr std::int32_t kMidiErrNoMem = 7;         // the synthesizer could not be created
+constexpr std::int32_t kMidiErrNoDevice = 68;     // no General MIDI SoundFont could be loaded
+
+// Closes the output behind handle after ending the notes still sounding on
+// it. Returns 0, or kMidiErrInvalidHandle for 0 or a handle that is not open.
+std::int32_t CloseMidiHandle(std::int32_t handle);
+
+// The text of the box shown when an open fails with rc.
+QString MidiOpenErrorText(std::int32_t rc);
+
+// Where external ports come from; nullptr puts back the default (RtMidi:
+// ALSA sequencer, then JACK). Takes effect at the next listing or open.
+void SetMidiPortSource(std::shared_ptr<MidiPortSource> source);
+
+// Off: the built-in synthesizer opens without any audio stream and sounds
+// only when render() is called (headless tests). On by default.
+void SetSynthAudioOutput(bool on);
+bool SynthAudioOutput();
+
+// The SoundFont the synthesizer loads; empty searches the system's General
+// MIDI SoundFonts (the default).
+void SetSoundFontOverride(const QString &path);
+
+// The built-in synthesizer while it is the open output, otherwise nullptr.
+SynthOutput *OpenSynth();

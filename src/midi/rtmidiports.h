@@ -1,0 +1,22 @@
+#pragma once
+
+// External MIDI ports through RtMidi: the ALSA sequencer's writable ports,
+// then the MIDI inputs of a running JACK server, in RtMidi's order and with
+// its port names. A missing sequencer or server just lists nothing: no
+// message, no output on stderr, and no JACK server is started.
+
+#include "midi/midisink.h"
+
+class RtMidiPortSource final : public MidiPortSource
+{
+public:
+    QStringList portNames() override;
+    std::unique_ptr<MidiSink> open(std::int32_t deviceNumber, std::int32_t &rc) override;
+};
+
+// Whether a JACK server answers (without starting one).
+bool JackServerAnswers();
+
+// Keeps libjack's diagnostics ("Cannot connect to server socket" and the
+// like, printed whenever no server runs) off stderr from then on.
+void SilenceJackDiagnostics();

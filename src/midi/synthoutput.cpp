@@ -1,0 +1,296 @@
+#include "midi/synthoutput.h"
+
+#include "midi/modmidi.h"
+#include "midi/rtmidiports.h"
+
+#include <fluidsynth.h>
+#include <rtaudio/RtAudio.h>
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+
+namespace {
+
+// FluidSynth renders in blocks of 64 frames, so periods of 64 cost nothing
+// extra. Three of them at 48 kHz hold 4 ms of audio: short enough that a
+// key sounds at once, long enough for a desktop sound server to keep fed.
+constexpr unsigned int kBufferFrames = 64;
+constexpr unsigned int kBufferCount = 3;
+constexpr unsigned int kFallbackRate = 48000;
+
+struct SettingsDeleter
+{
+    void operator()(fluid_settings_t *settings) const { delete_fluid_settings(settings); }
+};
+struct SynthDeleter
+{
+    void operator()(fluid_synth_t *synth) const { delete_fluid_synth(synth); }
+};
+
+void quietAudioError(RtAudioError::Type, const std::string &) {}
+
+// FluidSynth warns on stderr about things a player cannot act on (a drum
+// preset missing from a SoundFont, a sample loaded late); errors still show.
+void quietFluidSynth()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
+        fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
+        fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
+    });
+}
+
+QString apiName(RtAudio::Api api)
+{
+    switch (api) {
+    case RtAudio::LINUX_PULSE:
+        return QStringLiteral("pulse");
+    case RtAudio::LINUX_ALSA:
+        return QStringLiteral("alsa");
+    case RtAudio::UNIX_JACK:
+        return QStringLiteral("jack");
+    default:
+        return QStringLiteral("other");
+    }
+}
+
+} // namespace
+
+struct SynthOutput::Impl
+{
+    std::unique_ptr<fluid_settings_t, SettingsDeleter> settings;
+    std::unique_ptr<fluid_synth_t, SynthDeleter> synth;
+    std::unique_ptr<RtAudio> audio;
+    QString soundFont;
+    QString api;
+    unsigned int rate = kFallbackRate;
+    unsigned int frames = 0;
+    unsigned int buffers = 0;
+    std::atomic<long> underruns{0};
+    // Set once the synthesizer exists; the stream is started only after
+    // that, so the callback never sees it half made.
+    std::atomic<bool> ready{false};
+
+    void render(float *left, float *right, int count)
+    {
+        if (ready.load(std::memory_order_acquire)) {
+            fluid_synth_write_float(synth.get(), count, left, 0, 1, right, 0, 1);
+        } else {
+            std::fill(left, left + count, 0.0f);
+            std::fill(right, right + count, 0.0f);
+        }
+    }
+
+    static int callback(void *output, void *, unsigned int count, double, RtAudioStreamStatus status, void *user)
+    {
+        auto *self = static_cast<Impl *>(user);
+        if (status & RTAUDIO_OUTPUT_UNDERFLOW)
+            self->underruns.fetch_add(1, std::memory_order_relaxed);
+        auto *samples = static_cast<float *>(output);
+        self->render(samples, samples + count, static_cast<int>(count));
+        return 0;
+    }
+
+    // Opens (does not start) a stereo float stream on the default output of
+    // the first sound system that has one: PulseAudio, which PipeWire
+    // desktops serve as well, then ALSA, then JACK.
+    bool openStream()
+    {
+        SilenceJackDiagnostics();
+        std::vector<RtAudio::Api> compiled;
+        RtAudio::getCompiledApi(compiled);
+        for (RtAudio::Api api : {RtAudio::LINUX_PULSE, RtAudio::LINUX_ALSA, RtAudio::UNIX_JACK}) {
+            if (std::find(compiled.begin(), compiled.end(), api) == compiled.end())
+                continue;
+            try {
+                auto candidate = std::make_unique<RtAudio>(api);
+                candidate->showWarnings(false);
+                if (candidate->getDeviceCount() == 0)
+                    continue;
+                RtAudio::StreamParameters parameters;
+                parameters.deviceId = candidate->getDefaultOutputDevice();
+                parameters.nChannels = 2;
+                const RtAudio::DeviceInfo info = candidate->getDeviceInfo(parameters.deviceId);
+                if (info.outputChannels < 2)
+                    continue;
+                unsigned int sampleRate = info.preferredSampleRate ? info.preferredSampleRate : kFallbackRate;
+                unsigned int bufferFrames = kBufferFrames;
+                RtAudio::StreamOptions options;
+                options.flags = RTAUDIO_NONINTERLEAVED | RTAUDIO_SCHEDULE_REALTIME;
+                options.numberOfBuffers = kBufferCount;
+                options.streamName = "Ondavel";
+                candidate->openStream(&parameters, nullptr, RTAUDIO_FLOAT32, sampleRate, &bufferFrames,
+                                      &Impl::callback, this, &options, &quietAudioError);
+                if (!candidate->isStreamOpen())
+                    continue;
+                audio = std::move(candidate);
+                this->api = apiName(api);
+                rate = audio->getStreamSampleRate() ? audio->getStreamSampleRate() : sampleRate;
+                frames = bufferFrames;
+                buffers = options.numberOfBuffers ? options.numberOfBuffers : kBufferCount;
+                return true;
+            } catch (const RtAudioError &) {
+                continue;
+            }
+        }
+        return false;
+    }
+
+    void closeStream()
+    {
+        if (!audio)
+            return;
+        try {
+            if (audio->isStreamRunning())
+                audio->stopStream();
+            if (audio->isStreamOpen())
+                audio->closeStream();
+        } catch (const RtAudioError &) {
+        }
+        audio.reset();
+    }
+};
+
+SynthOutput::SynthOutput() : d(std::make_unique<Impl>()) {}
+
+SynthOutput::~SynthOutput()
+{
+    // The stream's thread renders from the synthesizer: stop it first, then
+    // the synthesizer (which unloads its SoundFont), then its settings.
+    d->closeStream();
+    d->ready = false;
+    d->synth.reset();
+    d->settings.reset();
+}
+
+QStringList SoundFontCandidates()
+{
+    return {QStringLiteral("/usr/share/sounds/sf2/default-GM.sf2"),
+            QStringLiteral("/usr/share/sounds/sf2/FluidR3_GM.sf2"),
+            QStringLiteral("/usr/share/sounds/sf2/TimGM6mb.sf2"),
+            QStringLiteral("/usr/share/sounds/sf3/default-GM.sf3")};
+}
+
+QString FindSoundFont()
+{
+    for (const QString &path : SoundFontCandidates()) {
+        if (QFileInfo(path).isFile())
+            return path;
+    }
+    return {};
+}
+
+std::unique_ptr<SynthOutput> SynthOutput::open(const Options &options, std::int32_t &rc)
+{
+    quietFluidSynth();
+    const QString soundFont = options.soundFont.isEmpty() ? FindSoundFont() : options.soundFont;
+    if (soundFont.isEmpty() || !QFileInfo(soundFont).isFile()) {
+        rc = kMidiErrNoDevice;
+        return nullptr;
+    }
+
+    std::unique_ptr<SynthOutput> self(new SynthOutput);
+    Impl &d = *self->d;
+    d.soundFont = soundFont;
+    if (options.audio) {
+        if (!d.openStream()) {
+            rc = kMidiErrNoDriver;
+            return nullptr;
+        }
+    } else {
+        d.rate = options.sampleRate;
+    }
+
+    d.settings.reset(new_fluid_settings());
+    if (!d.settings) {
+        rc = kMidiErrNoMem;
+        return nullptr;
+    }
+    fluid_settings_setnum(d.settings.get(), "synth.sample-rate", d.rate);
+    // Only the samples of the presets selected on a channel are read: the
+    // full General MIDI set is well over 100 MB and would hold up start-up.
+    fluid_settings_setint(d.settings.get(), "synth.dynamic-sample-loading", options.dynamicSamples ? 1 : 0);
+    d.synth.reset(new_fluid_synth(d.settings.get()));
+    if (!d.synth) {
+        rc = kMidiErrNoMem;
+        return nullptr;
+    }
+    if (fluid_synth_sfload(d.synth.get(), soundFont.toLocal8Bit().constData(), 1) == FLUID_FAILED) {
+        rc = kMidiErrNoDevice;
+        return nullptr;
+    }
+    d.ready.store(true, std::memory_order_release);
+
+    if (d.audio) {
+        try {
+            d.audio->startStream();
+        } catch (const RtAudioError &) {
+        }
+        if (!d.audio->isStreamRunning()) {
+            rc = kMidiErrNoDriver;
+            return nullptr;
+        }
+    }
+    rc = kMidiOk;
+    return self;
+}
+
+void SynthOutput::send(std::uint32_t message)
+{
+    const int status = static_cast<int>(message & 0xFF);
+    const int data1 = static_cast<int>((message >> 8) & 0xFF);
+    const int data2 = static_cast<int>((message >> 16) & 0xFF);
+    if (status < 0x80 || status >= 0xF0 || data1 > 127 || data2 > 127)
+        return;
+    fluid_synth_t *synth = d->synth.get();
+    const int channel = status & 0x0F;
+    switch (status & 0xF0) {
+    case 0x80:
+        fluid_synth_noteoff(synth, channel, data1);
+        break;
+    case 0x90:
+        // Velocity 0 is a note-off to FluidSynth, as MIDI has it.
+        fluid_synth_noteon(synth, channel, data1, data2);
+        break;
+    case 0xA0:
+        fluid_synth_key_pressure(synth, channel, data1, data2);
+        break;
+    case 0xB0:
+        fluid_synth_cc(synth, channel, data1, data2);
+        break;
+    case 0xC0:
+        fluid_synth_program_change(synth, channel, data1);
+        break;
+    case 0xD0:
+        fluid_synth_channel_pressure(synth, channel, data1);
+        break;
+    case 0xE0:
+        fluid_synth_pitch_bend(synth, channel, data1 | (data2 << 7));
+        break;
+    }
+}
+
+void SynthOutput::render(float *left, float *right, int frames)
+{
+    if (frames > 0)
+        d->render(left, right, frames);
+}
+
+bool SynthOutput::hasAudioStream() const { return d->audio != nullptr; }
+QString SynthOutput::audioApi() const { return d->api; }
+unsigned int SynthOutput::sampleRate() const { return d->rate; }
+unsigned int SynthOutput::bufferFrames() const { return d->frames; }
+unsigned int SynthOutput::bufferCount() const { return d->buffers; }
+long SynthOutput::underruns() const { return d->underruns.load(std::memory_order_relaxed); }
+QString SynthOutput::soundFontPath() const { return d->soundFont; }
+
+double SynthOutput::outputLatencyMs() const
+{
+    if (!d->audio || d->rate == 0)
+        return 0.0;
+    return 1000.0 * d->frames * d->buffers / d->rate;
+}
