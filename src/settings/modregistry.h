@@ -21,6 +21,8 @@ std::int32_t RegReadString(const QString &keyPath, const QString &valueName, QSt
 std::int32_t RegWriteString(const QString &keyPath, const QString &valueName, const QString &text);
 std::int32_t RegCreate(const QString &keyPath);
 std::int32_t RegDeleteNamedValue(const QString &keyPath, const QString &valueName);
+// Deletes one subkey of the key, with its values; a subkey that has subkeys
+// of its own is refused (non-zero), as the registry's RegDeleteKey does.
 std::int32_t RegDeleteSubkey(const QString &keyPath, const QString &subkeyName);
 QString RegErrorText(std::int32_t code);
 

@@ -1,0 +1,134 @@
+#include "modregistry.h"
+
+#include "registrystore.h"
+
+#include <QHash>
+
+using regstore::KeyId;
+
+namespace {
+
+// Text is kept as this platform's code page, UTF-8, with one zero byte after
+// it, the way a REG_SZ value holds it.
+QByteArray TextBytes(const QString &text)
+{
+    if (text.isEmpty())
+        return QByteArray();
+    QByteArray bytes = text.toUtf8();
+    bytes.append('\0');
+    return bytes;
+}
+
+} // namespace
+
+std::int32_t RegReadString(const QString &keyPath, const QString &valueName, QString &text)
+{
+    text.clear();
+    if (keyPath.isEmpty() || valueName.isEmpty())
+        return kRegInvalidKey;
+    regstore::RegistryStore &store = SettingsStore();
+    KeyId key = regstore::kHive;
+    std::int32_t rc = store.createKey(keyPath, key);
+    if (rc != regstore::kOk)
+        return rc;
+
+    // The type is not looked at: whatever bytes the value holds are its text.
+    std::uint32_t type = regstore::kTypeNone;
+    QByteArray data;
+    rc = store.queryValue(key, valueName, type, data);
+    if (rc == regstore::kNotFound)
+        return regstore::kOk;
+    if (rc != regstore::kOk)
+        return rc;
+    // Fewer than two bytes: nothing, or only the terminating zero.
+    if (data.size() < 2)
+        return regstore::kOk;
+    const qsizetype end = data.indexOf('\0');
+    text = QString::fromUtf8(data.constData(), end < 0 ? data.size() : end);
+    return regstore::kOk;
+}
+
+std::int32_t RegWriteString(const QString &keyPath, const QString &valueName, const QString &text)
+{
+    if (keyPath.isEmpty() || valueName.isEmpty())
+        return kRegInvalidKey;
+    regstore::RegistryStore &store = SettingsStore();
+    KeyId key = regstore::kHive;
+    const std::int32_t rc = store.createKey(keyPath, key);
+    if (rc != regstore::kOk)
+        return rc;
+    return store.setValue(key, valueName, regstore::kTypeSz, TextBytes(text));
+}
+
+std::int32_t RegCreate(const QString &keyPath)
+{
+    if (keyPath.isEmpty())
+        return kRegInvalidKey;
+    KeyId key = regstore::kHive;
+    return SettingsStore().createKey(keyPath, key);
+}
+
+// When the key cannot be opened the value may well still be there, so the
+// opening's failure is the result rather than a success.
+std::int32_t RegDeleteNamedValue(const QString &keyPath, const QString &valueName)
+{
+    if (keyPath.isEmpty() || valueName.isEmpty())
+        return kRegInvalidKey;
+    regstore::RegistryStore &store = SettingsStore();
+    KeyId key = regstore::kHive;
+    const std::int32_t rc = store.createKey(keyPath, key);
+    if (rc != regstore::kOk)
+        return rc;
+    return store.deleteValue(key, valueName);
+}
+
+std::int32_t RegDeleteSubkey(const QString &keyPath, const QString &subkeyName)
+{
+    if (keyPath.isEmpty() || subkeyName.isEmpty())
+        return kRegInvalidKey;
+    regstore::RegistryStore &store = SettingsStore();
+    KeyId key = regstore::kHive;
+    const std::int32_t rc = store.createKey(keyPath, key);
+    if (rc != regstore::kOk)
+        return rc;
+    return store.deleteKey(key, subkeyName);
+}
+
+QString RegErrorText(std::int32_t code)
+{
+    static const QHash<std::int32_t, QString> messages = {
+        {1009, QStringLiteral("The configuration registry database is corrupt.")},
+        {1010, QStringLiteral("The configuration registry key is invalid.")},
+        {1011, QStringLiteral("The configuration registry key could not be opened.")},
+        {1012, QStringLiteral("The configuration registry key could not be read.")},
+        {1013, QStringLiteral("The configuration registry key could not be written.")},
+        {1014, QStringLiteral("One of the files in the Registry database had to be recovered by use of a log or "
+                              "alternate copy. The recovery was successful.")},
+        {1015, QStringLiteral("The Registry is corrupt. The structure of one of the files that contains Registry "
+                              "data is corrupt, or the system's image of the file in memory is corrupt, or the "
+                              "file could not be recovered because the alternate copy or log was absent or "
+                              "corrupt.")},
+        {1016, QStringLiteral("An I/O operation initiated by the Registry failed unrecoverably. The Registry could "
+                              "not read in, or write out, or flush, one of the files that contain the system's "
+                              "image of the Registry.")},
+        {1017, QStringLiteral("The system has attempted to load or restore a file into the Registry, but the "
+                              "specified file is not in a Registry file format.")},
+        {1018, QStringLiteral("Illegal operation attempted on a Registry key which has been marked for deletion.")},
+        {1019, QStringLiteral("System could not allocate the required space in a Registry log.")},
+        {1020, QStringLiteral("Cannot create a symbolic link in a Registry key that already has subkeys or values.")},
+        {1021, QStringLiteral("Cannot create a stable subkey under a volatile parent key.")},
+        {1369, QStringLiteral("The transaction state of a Registry subtree is incompatible with the requested "
+                              "operation.")},
+    };
+    return messages.value(code);
+}
+
+void RegUseFolder(const QString &folder)
+{
+    SettingsStore().useFolder(folder);
+}
+
+QString RegStoreFile()
+{
+    return SettingsStore().file();
+}
