@@ -89,9 +89,15 @@ TEST(RtMidiPorts, JackPortReceivesTheMessageBytes)
     StopNote(0);
     SelectInstrument(2, 24);
 
+    // A note still held when the device closes is ended before the port goes.
+    StartNote(2);
+    CloseMidiDevice();
+    EXPECT_EQ(MidiResult, 0);
+
     using Bytes = std::vector<unsigned char>;
     const std::vector<Bytes> expected = {
-        {0x90, 0x30, 0x7F}, {0x80, 0x30, 0x00}, {0xB2, 0x00, 0x00}, {0xB2, 0x20, 0x00}, {0xC2, 0x18},
+        {0x90, 0x30, 0x7F}, {0x80, 0x30, 0x00}, {0xB2, 0x00, 0x00}, {0xB2, 0x20, 0x00},
+        {0xC2, 0x18},       {0x90, 0x32, 0x7F}, {0x80, 0x32, 0x00},
     };
     std::vector<Bytes> received;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -108,9 +114,6 @@ TEST(RtMidiPorts, JackPortReceivesTheMessageBytes)
     for (Bytes message; in.getMessage(&message), !message.empty();)
         received.push_back(message);
     EXPECT_EQ(received, expected);
-
-    CloseMidiDevice();
-    EXPECT_EQ(MidiResult, 0);
 }
 
 } // namespace
