@@ -1,0 +1,437 @@
+#include "notes/frmnote.h"
+
+#include "app/frmmenu.h"
+#include "app/frmutama.h"
+#include "app/globals.h"
+#include "app/modtransparan.h"
+#include "notes/notefile.h"
+#include "notes/notesymbols.h"
+#include "notes/notetext.h"
+#include "notes/notetextview.h"
+#include "settings/modregistry.h"
+
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <optional>
+
+namespace {
+
+QPointer<frmNote> s_instance;
+
+constexpr std::array<int, 3> kTempoIntervals = {500, 300, 100};
+
+// The system itself writes only 500, 300 or 100; a hand-edited value that is
+// no whole number of milliseconds a timer can take is ignored.
+std::optional<int> IntervalOf(const QString &text)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    if (!ok || value < 1 || value > 65535)
+        return std::nullopt;
+    return value;
+}
+
+const QColor kShapeFill(0xFF, 0xE0, 0xC0);
+
+} // namespace
+
+NoteFileDialog::Chooser NoteFileDialog::chooser;
+frmNote::MessageFn frmNote::showMessage;
+
+bool NoteFileDialog::show(QWidget *parent, Mode mode)
+{
+    QString chosen;
+    if (chooser) {
+        chosen = chooser(mode, InitDir, FileName);
+    } else {
+        QFileDialog dialog(parent);
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setNameFilter(Filter);
+        dialog.setAcceptMode(mode == Mode::Open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+        dialog.setFileMode(mode == Mode::Open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+        QString folder = InitDir;
+        if (folder.isEmpty())
+            folder = LastFolder;
+        if (folder.isEmpty())
+            folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        if (!QFileInfo(folder).isDir())
+            folder = QDir::homePath();
+        dialog.setDirectory(folder);
+        // The name chosen last is offered again, in its own folder.
+        if (!FileName.isEmpty())
+            dialog.selectFile(FileName);
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            chosen = dialog.selectedFiles().constFirst();
+    }
+    if (chosen.isEmpty())
+        return false;
+    FileName = chosen;
+    LastFolder = QFileInfo(chosen).absolutePath();
+    return true;
+}
+
+frmNote *frmNote::instance()
+{
+    if (!s_instance) {
+        auto *w = new frmNote;
+        s_instance = w;
+        w->Form_Load();
+    }
+    return s_instance;
+}
+
+bool frmNote::exists()
+{
+    return !s_instance.isNull();
+}
+
+frmNote::frmNote()
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint)
+{
+    setWindowTitle(QStringLiteral("Note View"));
+    setObjectName(QStringLiteral("frmNote"));
+    setFixedSize(TwipsToPixels(4845), TwipsToPixels(4065));
+    setStyleSheet(QStringLiteral(
+        "QPushButton { color: #3b1111; font-family: 'DejaVu Sans'; font-size: 8pt; font-weight: bold;"
+        "  border: 1px solid #2a0606; border-radius: 4px; padding: 0px;"
+        "  background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #fffdf7, stop:1 #e6d9c2); }"
+        "QPushButton:hover { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #ffffff, stop:1 #f1e6d2); }"
+        "QPushButton:pressed { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #dccdb3, stop:1 #f4ecde); }"
+        "QPushButton:focus { border: 1px solid #f0b860; }"
+        "QPushButton:disabled { color: #a4927c; border-color: #4a1a1a;"
+        "  background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #e8e0d2, stop:1 #cfc3ae); }"
+        "QRadioButton { color: #3b1111; font-family: 'DejaVu Sans'; font-size: 8pt; background: #ffe0c0; spacing: 3px; }"
+        "QScrollBar:vertical { background: #efe5d3; width: 9px; margin: 0; }"
+        "QScrollBar::handle:vertical { background: #b49a7a; border-radius: 3px; min-height: 20px; margin: 1px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
+
+    Label1 = new QLabel(QStringLiteral("NOTE VIEW"), this);
+    QFont title(QStringLiteral("DejaVu Serif"));
+    title.setPointSizeF(14.25);
+    title.setLetterSpacing(QFont::AbsoluteSpacing, 2);
+    Label1->setFont(title);
+    Label1->setStyleSheet(QStringLiteral("color: #f7e9cc; background: transparent;"));
+    Label1->move(TwipsToPixels(120), TwipsToPixels(120) - 3);
+    Label1->adjustSize();
+
+    RTF = new NoteTextView(this);
+    RTF->setGeometry(TwipsRect(120, 480, 3615, 2775));
+
+    auto button = [this](const QString &caption, int top) {
+        auto *b = new QPushButton(caption, this);
+        b->setGeometry(TwipsRect(3840, top, 855, 375));
+        b->setCursor(Qt::PointingHandCursor);
+        return b;
+    };
+    cmdOpen = button(QStringLiteral("&Open"), 480);
+    cmdSave = button(QStringLiteral("&Save"), 1080);
+    cmdPlay = button(QStringLiteral("&Play"), 1680);
+    cmdStop = button(QStringLiteral("St&op"), 2280);
+    cmdClear = button(QStringLiteral("&Clear"), 2880);
+    cmdClose = button(QStringLiteral("C&lose"), 3480);
+    cmdPlay->setDefault(true);
+    cmdStop->setEnabled(false);
+
+    Label2 = new QLabel(QStringLiteral("Tempo"), this);
+    QFont small(QStringLiteral("DejaVu Sans"));
+    small.setPointSizeF(8);
+    small.setBold(true);
+    Label2->setFont(small);
+    Label2->setStyleSheet(QStringLiteral("color: #5a1a1a; background: transparent;"));
+    Label2->move(TwipsToPixels(180), TwipsToPixels(3480));
+    Label2->adjustSize();
+
+    auto *tempoGroup = new QButtonGroup(this);
+    const std::array<const char *, 3> tempoCaptions = {"Slow", "Medium", "Fast"};
+    const std::array<int, 3> tempoLeft = {960, 1920, 2880};
+    const std::array<int, 3> tempoWidth = {855, 855, 735};
+    for (int i = 0; i < 3; ++i) {
+        auto *option = new QRadioButton(QString::fromLatin1(tempoCaptions[i]), this);
+        option->setGeometry(TwipsRect(tempoLeft[i], 3480, tempoWidth[i], 255));
+        tempoGroup->addButton(option, i);
+        optTempo[i] = option;
+        connect(option, &QRadioButton::clicked, this, [this, i] { optTempo_Click(i); });
+    }
+    optTempo[1]->setChecked(true);
+
+    Timer1 = new QTimer(this);
+    Timer2 = new QTimer(this);
+    Timer3 = new QTimer(this);
+    for (QTimer *timer : {Timer1, Timer2})
+        timer->setTimerType(Qt::PreciseTimer);
+    Timer1->setInterval(300);
+    Timer2->setInterval(300);
+    Timer3->setInterval(10);
+    connect(Timer1, &QTimer::timeout, this, &frmNote::Timer1_Timer);
+    connect(Timer2, &QTimer::timeout, this, &frmNote::Timer2_Timer);
+    connect(Timer3, &QTimer::timeout, this, &frmNote::Timer3_Timer);
+    Timer3->start();
+
+    connect(cmdOpen, &QPushButton::clicked, this, &frmNote::cmdOpen_Click);
+    connect(cmdSave, &QPushButton::clicked, this, &frmNote::cmdSave_Click);
+    connect(cmdPlay, &QPushButton::clicked, this, &frmNote::cmdPlay_Click);
+    connect(cmdStop, &QPushButton::clicked, this, &frmNote::cmdStop_Click);
+    connect(cmdClear, &QPushButton::clicked, this, &frmNote::cmdClear_Click);
+    connect(cmdClose, &QPushButton::clicked, this, &frmNote::cmdClose_Click);
+
+    cdlg.Filter = QStringLiteral("Note File (*.nte)");
+    DragHandle::attach(this);
+}
+
+frmNote::~frmNote()
+{
+    // Never leave a key sounding behind the window.
+    StopPlayback();
+}
+
+void frmNote::Form_Load()
+{
+    LoadTempo();
+    ApplyLanguageOnLoad();
+    RefreshTwipsPerPixel(this);
+}
+
+void frmNote::ApplyLanguageOnLoad()
+{
+}
+
+NoteText &frmNote::note() const
+{
+    return RTF->note();
+}
+
+void frmNote::appendNoteSymbol(const QString &symbol)
+{
+    QString added;
+    added.reserve(symbol.size() + 1);
+    added += u' ';
+    added += symbol;
+    note().append(added);
+}
+
+frmNote::PlayState frmNote::playState() const
+{
+    if (Timer2->isActive())
+        return PlayState::Holding;
+    if (Timer1->isActive())
+        return PlayState::Waiting;
+    return PlayState::Idle;
+}
+
+void frmNote::SelectToken()
+{
+    NoteText &n = note();
+    const TokenSpan token = TokenSpanAt(n.text(), n.selStart());
+    TokenStart = token.start;
+    n.setSelection(token.start, token.start + token.length);
+}
+
+void frmNote::TokenToKey()
+{
+    PlayKey = TokenToKeyOf(note().selectedText());
+}
+
+void frmNote::LoadTempo()
+{
+    RegKeyPath = kKeyTempo;
+    RegReadString(RegKeyPath, QStringLiteral("Tempo1"), RegValue);
+    if (const auto interval = IntervalOf(RegValue)) {
+        Timer1->setInterval(*interval);
+        const int option = *interval == 500 ? 0 : *interval == 300 ? 1 : 2;
+        optTempo[option]->setChecked(true);
+        optTempo_Click(option);
+    }
+    RegReadString(RegKeyPath, QStringLiteral("Tempo2"), RegValue);
+    if (const auto interval = IntervalOf(RegValue))
+        Timer2->setInterval(*interval);
+}
+
+void frmNote::SaveTempo()
+{
+    RegKeyPath = kKeyTempo;
+    RegWriteString(RegKeyPath, QStringLiteral("Tempo1"), QString::number(Timer1->interval()));
+    RegWriteString(RegKeyPath, QStringLiteral("Tempo2"), QString::number(Timer2->interval()));
+}
+
+void frmNote::optTempo_Click(int index)
+{
+    if (index < 0 || index > 2)
+        return;
+    const int interval = kTempoIntervals[static_cast<std::size_t>(index)];
+    // setInterval restarts a running timer, so the new period counts from now.
+    Timer1->setInterval(interval);
+    Timer2->setInterval(interval);
+}
+
+void frmNote::cmdPlay_Click()
+{
+    if (note().isEmpty() || playState() != PlayState::Idle)
+        return;
+    NotePlaying = true;
+    note().setSelStart(0);
+    cmdPlay->setEnabled(false);
+    cmdStop->setEnabled(true);
+    Timer1->start();
+}
+
+void frmNote::Timer1_Timer()
+{
+    NoteText &n = note();
+    // The last token is a single character just after the caret: nothing
+    // more to play; the end watcher ends the playback.
+    if (n.length() == n.selStart() + 1)
+        return;
+    n.setSelStart(n.selStart() + n.selLength() + 1);
+    SelectToken();
+    TokenToKey();
+    if (PlayKey != kNoKey) {
+        RTF->setLitSpan(n.selStart(), n.selLength());
+        frmUtama::instance()->imgTuts_MouseDown(PlayKey, 1, 0, 0, 0);
+    }
+    Timer1->stop();
+    Timer2->start();
+}
+
+void frmNote::Timer2_Timer()
+{
+    if (PlayKey != kNoKey)
+        frmUtama::instance()->imgTuts_MouseUp(PlayKey, 1, 0, 0, 0);
+    RTF->setLitSpan(0, 0);
+    Timer2->stop();
+    Timer1->start();
+}
+
+void frmNote::Timer3_Timer()
+{
+    const NoteText &n = note();
+    if (n.length() == n.selStart() + 1 && !Timer2->isActive())
+        StopPlayback();
+}
+
+void frmNote::StopPlayback()
+{
+    // A key held by the playback goes up with it, picture and note-off.
+    if (Timer2->isActive() && PlayKey != kNoKey && frmUtama::exists())
+        frmUtama::instance()->imgTuts_MouseUp(PlayKey, 1, 0, 0, 0);
+    Timer1->stop();
+    Timer2->stop();
+    RTF->setLitSpan(0, 0);
+    cmdPlay->setEnabled(true);
+    cmdStop->setEnabled(false);
+    NotePlaying = false;
+}
+
+void frmNote::cmdStop_Click()
+{
+    StopPlayback();
+}
+
+void frmNote::cmdClose_Click()
+{
+    StopPlayback();
+    note().setSelStart(0);
+    SaveTempo();
+    hide();
+}
+
+void frmNote::cmdClear_Click()
+{
+    note().clear();
+}
+
+QString frmNote::tunesFolder()
+{
+    const QString program = frmMenu::programFolder();
+    const QString tunes = program + QStringLiteral("/tunes");
+    return QFileInfo(tunes).isDir() ? tunes : program;
+}
+
+void frmNote::tellUser(const QString &text)
+{
+    if (showMessage)
+        showMessage(text);
+    else
+        QMessageBox::warning(this, kProgramTitle, text);
+}
+
+void frmNote::cmdSave_Click()
+{
+    cdlg.FileName.clear();
+    cdlg.InitDir.clear();
+    if (!cdlg.show(this, NoteFileDialog::Mode::Save))
+        return;
+    QString error;
+    if (!WriteNoteFile(cdlg.FileName, note().text(), error))
+        tellUser(tr("The note file \"%1\" could not be saved: %2.").arg(QDir::toNativeSeparators(cdlg.FileName), error));
+}
+
+void frmNote::cmdOpen_Click()
+{
+    cdlg.InitDir = tunesFolder();
+    cdlg.show(this, NoteFileDialog::Mode::Open);
+    // A Cancel keeps the name chosen last, which is read again.
+    if (cdlg.FileName.isEmpty())
+        return;
+    QString text;
+    QString error;
+    if (!ReadNoteFile(cdlg.FileName, text, error)) {
+        tellUser(tr("The note file \"%1\" could not be opened: %2.").arg(QDir::toNativeSeparators(cdlg.FileName), error));
+        return;
+    }
+    note().replaceSelection(text);
+}
+
+void frmNote::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    static const QImage background(QStringLiteral(":/notes/notebg.png"));
+    if (!background.isNull())
+        p.drawImage(rect(), background);
+    else
+        p.fillRect(rect(), QColor(0x5a, 0x10, 0x12));
+
+    // The text box's frame: a dark inset with a thin light edge.
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(RTF->geometry()).adjusted(-1.5, -1.5, 1.5, 1.5);
+    p.setPen(QPen(QColor(0x1c, 0x02, 0x04), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(box, 2, 2);
+    p.setPen(QPen(QColor(255, 235, 205, 90), 1));
+    p.drawRoundedRect(box.adjusted(-1, -1, 1, 1), 3, 3);
+
+    // Shape1: the tempo panel, white-bordered.
+    const QRectF shape = QRectF(TwipsRect(120, 3360, 3615, 495)).adjusted(1, 1, -1, -1);
+    p.setPen(QPen(Qt::white, 2));
+    p.setBrush(kShapeFill);
+    p.drawRect(shape);
+}
+
+void frmNote::keyPressEvent(QKeyEvent *event)
+{
+    // Play is the window's default button.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && cmdPlay->isEnabled()) {
+        cmdPlay->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void frmNote::closeEvent(QCloseEvent *event)
+{
+    // A close request from the desktop is the Close button: hide, keep the text.
+    event->ignore();
+    cmdClose_Click();
+}

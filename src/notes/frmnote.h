@@ -1,0 +1,114 @@
+#pragma once
+
+// The Note View: shows the note text that the keyboard writes, plays it back
+// through the keyboard at three tempos, saves it to and opens it from note
+// files. Created hidden on first reference; Close only hides it, so the text
+// lives as long as the program.
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QTimer;
+class NoteText;
+class NoteTextView;
+
+// The common file dialog's part that Open and Save use: a filter, an initial
+// folder, and a file name that stays as it was when the user cancels.
+struct NoteFileDialog
+{
+    enum class Mode { Open, Save };
+    QString FileName;
+    QString Filter;
+    QString InitDir;
+    QString LastFolder; // of the last file chosen; where Save starts
+
+    // Shows the dialog; false on Cancel (FileName then unchanged).
+    bool show(QWidget *parent, Mode mode);
+
+    // Stands in for the dialog: gets the mode, the initial folder and the
+    // current file name, and answers the chosen path or an empty string for
+    // Cancel. Tests set it; null shows a real dialog.
+    using Chooser = std::function<QString(Mode mode, const QString &initDir, const QString &fileName)>;
+    static Chooser chooser;
+};
+
+class frmNote : public QWidget
+{
+    Q_OBJECT
+public:
+    static frmNote *instance(); // creates it hidden and loads it on the first call
+    static bool exists();
+    ~frmNote() override;
+
+    // The key press hook: " " and the symbol at the end of the note text.
+    void appendNoteSymbol(const QString &symbol);
+
+    QLabel *Label1 = nullptr;
+    QLabel *Label2 = nullptr;
+    NoteTextView *RTF = nullptr;
+    QPushButton *cmdOpen = nullptr;
+    QPushButton *cmdSave = nullptr;
+    QPushButton *cmdPlay = nullptr;
+    QPushButton *cmdStop = nullptr;
+    QPushButton *cmdClear = nullptr;
+    QPushButton *cmdClose = nullptr;
+    std::array<QRadioButton *, 3> optTempo{};
+    QTimer *Timer1 = nullptr; // step
+    QTimer *Timer2 = nullptr; // release
+    QTimer *Timer3 = nullptr; // end watcher
+    NoteFileDialog cdlg;
+
+    NoteText &note() const;
+
+    // Start of the token being selected, and the key read from it
+    // (kNoKey for a silent step).
+    qsizetype TokenStart = 0;
+    std::int16_t PlayKey = 50;
+
+    enum class PlayState { Idle, Waiting, Holding };
+    PlayState playState() const;
+
+    void SelectToken();
+    void TokenToKey();
+    void LoadTempo();
+    void SaveTempo();
+
+    void cmdOpen_Click();
+    void cmdSave_Click();
+    void cmdPlay_Click();
+    void cmdStop_Click();
+    void cmdClear_Click();
+    void cmdClose_Click();
+    void optTempo_Click(int index);
+    void Timer1_Timer();
+    void Timer2_Timer();
+    void Timer3_Timer();
+
+    // Where Open starts: the sample tunes shipped with the program.
+    static QString tunesFolder();
+
+    // A failed save is told through this (the text names the file). Tests
+    // replace it; null shows a message box.
+    using MessageFn = std::function<void(const QString &text)>;
+    static MessageFn showMessage;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    frmNote();
+    void Form_Load();
+    void ApplyLanguageOnLoad();
+    void StopPlayback();
+    void tellUser(const QString &text);
+};
