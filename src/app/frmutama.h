@@ -48,6 +48,12 @@ public:
     static void addShutdownHook(std::function<void()> hook);
     // Shutdown: hooks, close the MIDI output, end the program at once.
     void Form_Unload();
+    // What ends the process after shutdown (tests replace it).
+    static void setExitFunction(std::function<void()> exitFn);
+
+    // Top-left of the pop-up menu of label k, in the window's pixels: the
+    // label's bottom-left corner.
+    QPoint menuPosition(int k) const;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -58,7 +64,12 @@ private:
     void lblMenu_Click(int index);
 
     std::array<KeyImage *, kKeyCount> imgTuts{};
+    static std::function<void()> s_exitProcess;
 };
+
+// Runs the shutdown work (hooks, MIDI close) once, for a process that ends
+// without closing the window (the display connection lost, a signal).
+void RunShutdownOnProcessExit();
 
 // Reads "Channel", "Volume", "SBits", "SSample", "Base Key" and the saved
 // instrument, and selects the instrument on the channel (start-up step 3).

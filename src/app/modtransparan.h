@@ -50,4 +50,5 @@ private:
     DragHandle(QWidget *handle, QWidget *window);
     QWidget *m_handle;
     QWidget *m_window;
+    bool m_pressed = false;
 };

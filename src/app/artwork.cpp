@@ -1,0 +1,254 @@
+#include "app/artwork.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+constexpr qreal kKeyScale = 4.0;
+
+// Small deterministic noise so the wood grain is the same on every start.
+struct Noise
+{
+    std::uint32_t state;
+    double next()
+    {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<double>(state >> 8) / static_cast<double>(1u << 24);
+    }
+};
+
+QImage keyCanvas(int w, int h)
+{
+    QImage img(static_cast<int>(w * kKeyScale), static_cast<int>(h * kKeyScale), QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    img.setDevicePixelRatio(kKeyScale);
+    return img;
+}
+
+QImage makeWhiteKey(bool pressed)
+{
+    const int w = 15, h = 109;
+    QImage img = keyCanvas(w, h);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF body(0, 0, w, h);
+    QLinearGradient ivory(0, 0, 0, h);
+    if (pressed) {
+        ivory.setColorAt(0.0, QColor(236, 232, 222));
+        ivory.setColorAt(1.0, QColor(246, 243, 236));
+    } else {
+        ivory.setColorAt(0.0, QColor(255, 254, 249));
+        ivory.setColorAt(0.85, QColor(250, 247, 238));
+        ivory.setColorAt(1.0, QColor(236, 231, 219));
+    }
+    p.fillRect(body, ivory);
+    if (pressed) {
+        // Flat, sunk a little: shade under the key slip, grey line right and bottom.
+        QLinearGradient sink(0, 0, 0, 6);
+        sink.setColorAt(0, QColor(0, 0, 0, 70));
+        sink.setColorAt(1, QColor(0, 0, 0, 0));
+        p.fillRect(QRectF(0, 0, w, 6), sink);
+        p.fillRect(QRectF(w - 1.0, 0, 1.0, h), QColor(150, 146, 138));
+        p.fillRect(QRectF(0, h - 1.0, w, 1.0), QColor(150, 146, 138));
+    } else {
+        QLinearGradient right(w - 3.0, 0, w, 0);
+        right.setColorAt(0, QColor(120, 116, 108, 0));
+        right.setColorAt(1, QColor(120, 116, 108, 150));
+        p.fillRect(QRectF(w - 3.0, 0, 3.0, h), right);
+        QLinearGradient bottom(0, h - 5.0, 0, h);
+        bottom.setColorAt(0, QColor(120, 116, 108, 0));
+        bottom.setColorAt(1, QColor(120, 116, 108, 170));
+        p.fillRect(QRectF(0, h - 5.0, w, 5.0), bottom);
+        p.setPen(QPen(QColor(20, 18, 16), 0.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(body.adjusted(0.25, 0.25, -0.25, -0.25));
+    }
+    return img;
+}
+
+QImage makeBlackKey(bool pressed)
+{
+    const int w = 17, h = 63;
+    QImage img = keyCanvas(w, h);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient ebony(0, 0, w, 0);
+    if (pressed) {
+        p.fillRect(QRectF(0, 0, w, h), QColor(14, 13, 13));
+        p.fillRect(QRectF(0, 0, w, 0.75), QColor(235, 235, 235));
+        p.fillRect(QRectF(0, 0, 0.75, h), QColor(235, 235, 235));
+        p.fillRect(QRectF(w - 1.0, 0, 1.0, h), QColor(92, 92, 92));
+        p.fillRect(QRectF(0, h - 1.0, w, 1.0), QColor(92, 92, 92));
+        return img;
+    }
+    ebony.setColorAt(0.0, QColor(58, 56, 55));
+    ebony.setColorAt(0.25, QColor(22, 21, 21));
+    ebony.setColorAt(0.8, QColor(12, 11, 11));
+    ebony.setColorAt(1.0, QColor(40, 39, 38));
+    p.fillRect(QRectF(0, 0, w, h), ebony);
+    // The sloped front of the key catches the light.
+    QLinearGradient front(0, h - 7.0, 0, h);
+    front.setColorAt(0, QColor(70, 68, 66));
+    front.setColorAt(1, QColor(28, 27, 26));
+    p.fillRect(QRectF(1.5, h - 7.0, w - 3.0, 6.0), front);
+    // Gloss along the top face.
+    QLinearGradient gloss(0, 0, w, 0);
+    gloss.setColorAt(0.0, QColor(255, 255, 255, 0));
+    gloss.setColorAt(0.3, QColor(255, 255, 255, 38));
+    gloss.setColorAt(0.6, QColor(255, 255, 255, 0));
+    p.fillRect(QRectF(2, 2, w - 4.0, h - 10.0), gloss);
+    p.fillRect(QRectF(0, 0, w, 1.0), QColor(225, 225, 225));
+    p.fillRect(QRectF(0, 0, 1.0, h), QColor(200, 200, 200));
+    p.fillRect(QRectF(w - 1.5, 0, 1.5, h), QColor(105, 105, 105));
+    p.fillRect(QRectF(0, h - 1.5, w, 1.5), QColor(105, 105, 105));
+    return img;
+}
+
+QColor woodAt(Noise &n, double x, double y, double phase)
+{
+    // Long horizontal grain with slow waves and a few darker figure lines.
+    const double wave = std::sin(x * 0.045 + phase) * 2.2 + std::sin(x * 0.013 + phase * 1.7) * 4.0;
+    const double g = std::sin((y + wave) * 0.9) * 0.5 + 0.5;
+    const double fine = std::sin((y + wave * 0.6) * 3.1) * 0.5 + 0.5;
+    const double speck = n.next() * 0.08;
+    const double v = 0.62 + 0.2 * g + 0.1 * fine - speck;
+    return QColor::fromRgbF(static_cast<float>(std::clamp(0.50 * v, 0.0, 1.0)),
+                            static_cast<float>(std::clamp(0.27 * v, 0.0, 1.0)),
+                            static_cast<float>(std::clamp(0.14 * v, 0.0, 1.0)));
+}
+
+QImage makeBoard()
+{
+    QImage img(200, 200, QImage::Format_RGB32);
+    Noise n{20240607u};
+    for (int y = 0; y < 200; ++y) {
+        const double phase = y * 0.07;
+        auto *line = reinterpret_cast<QRgb *>(img.scanLine(y));
+        for (int x = 0; x < 200; ++x)
+            line[x] = woodAt(n, x, y, phase).rgb();
+    }
+    QPainter p(&img);
+    // Rounded front lip at the top, then the red felt that the keys rest against.
+    QLinearGradient lip(0, 0, 0, 9);
+    lip.setColorAt(0, QColor(255, 226, 180, 90));
+    lip.setColorAt(1, QColor(0, 0, 0, 40));
+    p.fillRect(QRect(0, 0, 200, 9), lip);
+    p.fillRect(QRect(0, 9, 200, 7), QColor(128, 18, 30));
+    p.fillRect(QRect(0, 9, 200, 1), QColor(170, 50, 60));
+    // Darker edges, as a polished board shows its rounded ends.
+    QLinearGradient left(0, 0, 4, 0);
+    left.setColorAt(0, QColor(0, 0, 0, 90));
+    left.setColorAt(1, QColor(0, 0, 0, 0));
+    p.fillRect(QRect(0, 0, 4, 200), left);
+    QLinearGradient right(196, 0, 200, 0);
+    right.setColorAt(0, QColor(0, 0, 0, 0));
+    right.setColorAt(1, QColor(0, 0, 0, 90));
+    p.fillRect(QRect(196, 0, 4, 200), right);
+    QLinearGradient bottom(0, 190, 0, 200);
+    bottom.setColorAt(0, QColor(0, 0, 0, 0));
+    bottom.setColorAt(1, QColor(0, 0, 0, 110));
+    p.fillRect(QRect(0, 190, 200, 10), bottom);
+    return img;
+}
+
+QImage makeBackground()
+{
+    QImage img(499, 202, QImage::Format_RGB32);
+    img.fill(QColor(0, 0, 0));
+    QPainter p(&img);
+    // No antialiasing: the outline must be exact, and a blend with black at
+    // the edge would leave dark fringe pixels in the window.
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(Qt::NoPen);
+    // Menu panel, pixels 7..153 across and 7..41 down, corners rounded over 3 pixels.
+    QPainterPath panel;
+    panel.addRoundedRect(QRectF(7, 7, 147, 35), 3, 3);
+    QLinearGradient brass(0, 7, 0, 42);
+    brass.setColorAt(0, QColor(214, 176, 96));
+    brass.setColorAt(1, QColor(120, 84, 34));
+    p.setBrush(brass);
+    p.drawPath(panel);
+    // Keyboard strip, pixels 0..496 across and 96..200 down; the board covers it.
+    p.fillRect(QRect(0, 96, 497, 105), QColor(70, 38, 20));
+    return img;
+}
+
+QImage makeIcon(int size)
+{
+    QImage img(size, size, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal s = size / 64.0;
+    p.scale(s, s);
+    QPainterPath frame;
+    frame.addRoundedRect(QRectF(2, 8, 60, 48), 7, 7);
+    QLinearGradient wood(0, 8, 0, 56);
+    wood.setColorAt(0, QColor(120, 66, 34));
+    wood.setColorAt(1, QColor(64, 32, 16));
+    p.fillPath(frame, wood);
+    p.fillRect(QRectF(7, 16, 50, 3), QColor(128, 18, 30));
+    for (int i = 0; i < 7; ++i) {
+        QRectF key(7 + i * 50.0 / 7, 19, 50.0 / 7 - 0.8, 31);
+        p.fillRect(key, QColor(250, 247, 238));
+    }
+    const int blacks[] = {0, 1, 3, 4, 5};
+    for (int b : blacks)
+        p.fillRect(QRectF(7 + (b + 1) * 50.0 / 7 - 2.3, 19, 4.6, 19), QColor(20, 19, 19));
+    return img;
+}
+
+} // namespace
+
+namespace Artwork {
+
+const QImage &MainBackground()
+{
+    static const QImage img = makeBackground();
+    return img;
+}
+
+const QImage &BoardTexture()
+{
+    static const QImage img = makeBoard();
+    return img;
+}
+
+const QImage &WhiteKeyReleased()
+{
+    static const QImage img = makeWhiteKey(false);
+    return img;
+}
+
+const QImage &WhiteKeyPressed()
+{
+    static const QImage img = makeWhiteKey(true);
+    return img;
+}
+
+const QImage &BlackKeyReleased()
+{
+    static const QImage img = makeBlackKey(false);
+    return img;
+}
+
+const QImage &BlackKeyPressed()
+{
+    static const QImage img = makeBlackKey(true);
+    return img;
+}
+
+QIcon ProgramIcon()
+{
+    QIcon icon;
+    for (int size : {16, 32, 48, 64, 128, 256})
+        icon.addPixmap(QPixmap::fromImage(makeIcon(size)));
+    return icon;
+}
+
+} // namespace Artwork

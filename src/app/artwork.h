@@ -1,0 +1,22 @@
+#pragma once
+
+// The main window's pictures, painted in code at their design sizes (key
+// pictures carry extra pixels through their device pixel ratio so that the
+// stretch onto the key stays sharp).
+
+#include <QIcon>
+#include <QImage>
+
+namespace Artwork {
+
+// 499 x 202, black exactly where the window is see-through.
+const QImage &MainBackground();
+// 200 x 200 wood texture, stretched over the board.
+const QImage &BoardTexture();
+const QImage &WhiteKeyReleased(); // imgPNtek, 15 x 109
+const QImage &WhiteKeyPressed();  // imgPTek, 15 x 109
+const QImage &BlackKeyReleased(); // imgHNTek, 17 x 63
+const QImage &BlackKeyPressed();  // imgHtek, 17 x 63
+QIcon ProgramIcon();
+
+} // namespace Artwork

@@ -1,0 +1,137 @@
+#include "app/frmmenu.h"
+
+#include "app/frmutama.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+#include <QPointer>
+#include <QUrl>
+
+static QPointer<frmMenu> s_instance;
+
+frmMenu *frmMenu::instance()
+{
+    if (!s_instance)
+        s_instance = new frmMenu;
+    return s_instance;
+}
+
+bool frmMenu::exists()
+{
+    return !s_instance.isNull();
+}
+
+frmMenu::frmMenu()
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint)
+{
+    setObjectName(QStringLiteral("frmMenu"));
+    setAttribute(Qt::WA_DontShowOnScreen);
+
+    // The menus are owned by this hidden window but pop up over the piano.
+    mnuMenu = new QMenu(QStringLiteral("&Menu"), this);
+    mnuRecord = mnuMenu->addAction(QStringLiteral("&Record Control"));
+    mnuVolume = mnuMenu->addAction(QStringLiteral("&Volume Control"));
+    mnuMenu->addSeparator();
+    mnuOption = mnuMenu->addAction(QStringLiteral("&Option"));
+    mnuMenu->addSeparator();
+    mnuExit = mnuMenu->addAction(QStringLiteral("E&xit"));
+
+    mnuTool = new QMenu(QStringLiteral("&Tool"), this);
+    mnuInstrument = mnuTool->addAction(QStringLiteral("&Set Instrument"));
+    mnuNote = mnuTool->addAction(QStringLiteral("&Note view"));
+
+    mnuHelp = new QMenu(QStringLiteral("&Help"), this);
+    mnuReadme = mnuHelp->addAction(QStringLiteral("Read &Me"));
+    mnuFHelp = mnuHelp->addAction(QStringLiteral("&Help"));
+    mnuHelp->addSeparator();
+    mnuAbout = mnuHelp->addAction(QStringLiteral("&About"));
+
+    connect(mnuRecord, &QAction::triggered, this, &frmMenu::mnuRecord_Click);
+    connect(mnuVolume, &QAction::triggered, this, &frmMenu::mnuVolume_Click);
+    connect(mnuOption, &QAction::triggered, this, &frmMenu::mnuOption_Click);
+    connect(mnuExit, &QAction::triggered, this, &frmMenu::mnuExit_Click);
+    connect(mnuInstrument, &QAction::triggered, this, &frmMenu::mnuInstrument_Click);
+    connect(mnuNote, &QAction::triggered, this, &frmMenu::mnuNote_Click);
+    connect(mnuReadme, &QAction::triggered, this, &frmMenu::mnuReadme_Click);
+    connect(mnuFHelp, &QAction::triggered, this, &frmMenu::mnuFHelp_Click);
+    connect(mnuAbout, &QAction::triggered, this, &frmMenu::mnuAbout_Click);
+}
+
+QMenu *frmMenu::menuForLabel(int k) const
+{
+    switch (k) {
+    case 0:
+        return mnuMenu;
+    case 1:
+        return mnuTool;
+    case 2:
+        return mnuHelp;
+    default:
+        return nullptr;
+    }
+}
+
+QString frmMenu::programFolder()
+{
+    const QString exeDir = QCoreApplication::applicationDirPath();
+    // A build tree keeps the documents beside the executable; an installed
+    // program keeps them in its data folder, found relative to the binary so
+    // that any install prefix works.
+    if (QFileInfo::exists(exeDir + QStringLiteral("/read me.txt")))
+        return exeDir;
+    const QString installed = QDir::cleanPath(exeDir + QStringLiteral("/" ONDAVEL_REL_DATADIR));
+    if (QFileInfo(installed).isDir())
+        return installed;
+    return exeDir;
+}
+
+bool OpenWithDesktop(const QString &path)
+{
+    // Handed over as a file location, so no shell ever parses the path.
+    if (!QFileInfo::exists(path))
+        return false;
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+void frmMenu::mnuRecord_Click()
+{
+}
+
+void frmMenu::mnuVolume_Click()
+{
+}
+
+void frmMenu::mnuOption_Click()
+{
+}
+
+void frmMenu::mnuExit_Click()
+{
+    frmUtama::instance()->close();
+}
+
+void frmMenu::mnuInstrument_Click()
+{
+}
+
+void frmMenu::mnuNote_Click()
+{
+}
+
+void frmMenu::mnuReadme_Click()
+{
+    OpenWithDesktop(programFolder() + QStringLiteral("/read me.txt"));
+}
+
+void frmMenu::mnuFHelp_Click()
+{
+    OpenWithDesktop(programFolder() + QStringLiteral("/Help.doc"));
+}
+
+void frmMenu::mnuAbout_Click()
+{
+}

@@ -1,0 +1,396 @@
+#include "app/frmutama.h"
+
+#include "app/artwork.h"
+#include "app/frmmenu.h"
+#include "app/globals.h"
+#include "app/keyimage.h"
+#include "app/modtransparan.h"
+#include "midi/modmidi.h"
+#include "notes/frmnote.h"
+#include "notes/notesymbols.h"
+#include "settings/modlanguage.h"
+#include "settings/modregistry.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QStandardPaths>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <optional>
+
+namespace {
+
+QPointer<frmUtama> s_instance;
+std::vector<std::function<void()>> s_shutdownHooks;
+bool s_shutdownDone = false;
+
+constexpr int kBlackKeyLeft[] = {240, 555, 1110, 1440, 1770, 2310, 2640, 3210, 3525,
+                                 3840, 4440, 4755, 5310, 5640, 5970, 6525, 6840};
+
+// The rounded frame behind the menu labels; it takes no mouse input.
+class RoundedFrame : public QWidget
+{
+public:
+    explicit RoundedFrame(QWidget *parent)
+        : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
+        QLinearGradient fill(0, 0, 0, height());
+        fill.setColorAt(0, QColor(150, 16, 16));
+        fill.setColorAt(0.5, QColor(128, 0, 0));
+        fill.setColorAt(1, QColor(96, 0, 0));
+        p.setPen(QPen(Qt::white, 3));
+        p.setBrush(fill);
+        p.drawRoundedRect(r, 5, 5);
+    }
+};
+
+// The board behind the keys: its texture stretched to fit, and the drag handle.
+class Board : public QWidget
+{
+public:
+    explicit Board(QWidget *parent)
+        : QWidget(parent)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(rect(), Artwork::BoardTexture());
+        // The maker's name, inlaid in the front rail below the keys.
+        QFont f(QStringLiteral("Routed Gothic Wide"));
+        f.setPixelSize(9);
+        f.setLetterSpacing(QFont::AbsoluteSpacing, 2.5);
+        p.setFont(f);
+        const QRect plate(0, height() - 15, width(), 12);
+        p.setPen(QColor(40, 20, 8));
+        p.drawText(plate.translated(0, 1), Qt::AlignCenter, QStringLiteral("ONDAVEL"));
+        p.setPen(QColor(222, 184, 110));
+        p.drawText(plate, Qt::AlignCenter, QStringLiteral("ONDAVEL"));
+    }
+};
+
+// A menu label: a click with the left or the right button opens its menu.
+class MenuLabel : public QLabel
+{
+public:
+    MenuLabel(const QString &text, std::function<void()> onClick, QWidget *parent)
+        : QLabel(text, parent)
+        , m_onClick(std::move(onClick))
+    {
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent *e) override
+    {
+        e->accept();
+    }
+    void mouseReleaseEvent(QMouseEvent *e) override
+    {
+        e->accept();
+        const bool button = e->button() == Qt::LeftButton || e->button() == Qt::RightButton;
+        if (button && rect().contains(e->position().toPoint()))
+            m_onClick();
+    }
+
+private:
+    std::function<void()> m_onClick;
+};
+
+std::optional<int> ParseWhole(const QString &text)
+{
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok, 10);
+    if (!ok)
+        return std::nullopt;
+    return v;
+}
+
+// Reads RegValue as a whole number in [lo, hi]; anything else (a value edited
+// by hand) gives the default.
+int ValueOr(int fallback, int lo, int hi)
+{
+    if (RegValue.isEmpty())
+        return fallback;
+    const auto v = ParseWhole(RegValue);
+    return v && *v >= lo && *v <= hi ? *v : fallback;
+}
+
+int s_lockFd = -1;
+
+// One instance per user: an exclusive lock on a file in the runtime folder.
+// The kernel drops the lock when the process ends, however it ends, so a
+// crashed run never leaves it stuck.
+bool AcquireInstanceLock()
+{
+    if (s_lockFd >= 0)
+        return true;
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (dir.isEmpty())
+        dir = QDir::tempPath();
+    QDir().mkpath(dir);
+    const QByteArray path = QFile::encodeName(dir + QStringLiteral("/ondavel.lock"));
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return true; // no place for a lock: better to start than to refuse
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    s_lockFd = fd;
+    return true;
+}
+
+void RunShutdown()
+{
+    if (s_shutdownDone)
+        return;
+    s_shutdownDone = true;
+    for (auto &hook : s_shutdownHooks)
+        hook();
+    CloseMidiDevice();
+}
+
+} // namespace
+
+frmUtama *frmUtama::instance()
+{
+    if (!s_instance)
+        s_instance = new frmUtama;
+    return s_instance;
+}
+
+bool frmUtama::exists()
+{
+    return !s_instance.isNull();
+}
+
+bool frmUtama::isWhiteKey(int index)
+{
+    switch (((index % 12) + 12) % 12) {
+    case 0:
+    case 2:
+    case 4:
+    case 5:
+    case 7:
+    case 9:
+    case 11:
+        return true;
+    default:
+        return false;
+    }
+}
+
+frmUtama::frmUtama()
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
+{
+    setObjectName(QStringLiteral("frmUtama"));
+    setWindowTitle(QStringLiteral("Piano"));
+    setWindowIcon(Artwork::ProgramIcon());
+    setFixedSize(499, 202);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+
+    // Bottom of the stacking order first; each later element lies over the ones before.
+    imgBoard = new Board(this);
+    imgBoard->setGeometry(TwipsRect(0, 1440, 7455, 1575));
+    DragHandle::attach(imgBoard, this);
+
+    int white = 0;
+    for (int i = 0; i < kKeyCount; ++i) {
+        if (!isWhiteKey(i))
+            continue;
+        auto *k = new KeyImage(i, this);
+        k->setGeometry(TwipsRect(120 + 300 * white, 1560, 300, 1200));
+        k->setPicture(&Artwork::WhiteKeyReleased());
+        imgTuts[static_cast<std::size_t>(i)] = k;
+        ++white;
+    }
+    int black = 0;
+    for (int i = 0; i < kKeyCount; ++i) {
+        if (isWhiteKey(i))
+            continue;
+        auto *k = new KeyImage(i, this);
+        k->setGeometry(TwipsRect(kBlackKeyLeft[black], 1560, 255, 705));
+        k->setPicture(&Artwork::BlackKeyReleased());
+        imgTuts[static_cast<std::size_t>(i)] = k;
+        ++black;
+    }
+
+    auto *shape1 = new RoundedFrame(this);
+    shape1->setGeometry(TwipsRect(120, 120, 2175, 495));
+
+    const QString captions[3] = {QStringLiteral("MENU"), QStringLiteral("TOOL"), QStringLiteral("HELP")};
+    const int lefts[3] = {240, 945, 1605};
+    const int widths[3] = {615, 600, 630};
+    QFont labelFont(QStringLiteral("Routed Gothic"));
+    labelFont.setPointSizeF(9.75);
+    labelFont.setBold(true);
+    labelFont.setLetterSpacing(QFont::PercentageSpacing, 108);
+    // Created from HELP down to MENU so that the stacking order is the layout's.
+    for (int k = 2; k >= 0; --k) {
+        auto *label = new MenuLabel(captions[k], [this, k] { lblMenu_Click(k); }, this);
+        label->setObjectName(QStringLiteral("lblMenu%1").arg(k));
+        label->setGeometry(TwipsRect(lefts[k], 240, widths[k], 240));
+        label->setFont(labelFont);
+        label->setAttribute(Qt::WA_TranslucentBackground);
+        label->setStyleSheet(QStringLiteral("color: rgb(255, 255, 192); background: transparent;"));
+        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        lblMenu[static_cast<std::size_t>(k)] = label;
+    }
+}
+
+bool frmUtama::Form_Load()
+{
+    // 1. Single instance: a second start ends silently, leaving the first alone.
+    if (!AcquireInstanceLock()) {
+        Form_Unload();
+        return false;
+    }
+    // 2. MIDI output device.
+    OpenSavedMidiDevice();
+    // 3. Sound and recording settings, and the saved instrument.
+    LoadSoundSettings();
+    // 4. The saved language, if any.
+    LoadLanguageSetting();
+    // 5. Shape.
+    ShapeWindow(this, Artwork::MainBackground(), qRgb(0, 0, 0));
+    // 6. Twips per pixel.
+    RefreshTwipsPerPixel(this);
+    // 7. Show, every key released.
+    show();
+    return true;
+}
+
+void LoadSoundSettings()
+{
+    RegKeyPath = kKeyVolume;
+    RegReadString(RegKeyPath, QStringLiteral("Channel"), RegValue);
+    MidiChannel = static_cast<std::int16_t>(ValueOr(0, 0, 15));
+    RegReadString(RegKeyPath, QStringLiteral("Volume"), RegValue);
+    NoteVelocity = static_cast<std::int16_t>(ValueOr(127, 0, 127));
+
+    RegKeyPath = kKeyRecordOption;
+    RegReadString(RegKeyPath, QStringLiteral("SBits"), RegValue);
+    RecordBits = RegValue == QLatin1String("8") ? QStringLiteral("8") : QStringLiteral("16");
+    RegReadString(RegKeyPath, QStringLiteral("SSample"), RegValue);
+    RecordSampleRate = RegValue == QLatin1String("48000") ? QStringLiteral("48000") : QStringLiteral("44100");
+
+    RegKeyPath = kKeyInstrument;
+    RegReadString(RegKeyPath, QStringLiteral("Base Key"), RegValue);
+    BaseKey = static_cast<std::int16_t>(ValueOr(0, 0, 11));
+    RegReadString(RegKeyPath, QStringLiteral("Index"), RegValue);
+    const int instrument = ValueOr(0, 0, 127);
+
+    SelectInstrument(MidiChannel, static_cast<std::int16_t>(instrument));
+}
+
+void frmUtama::imgTuts_MouseDown(std::int16_t index, std::int16_t, std::int16_t, float, float)
+{
+    if (index < 0 || index >= kKeyCount)
+        return;
+    key(index)->setPicture(isWhiteKey(index) ? &Artwork::WhiteKeyPressed() : &Artwork::BlackKeyPressed());
+    StartNote(index);
+    if (NotePlaying)
+        return;
+    LastKey = index;
+    KeyToSymbol();
+    frmNote::instance()->appendNoteSymbol(NoteSymbol);
+}
+
+void frmUtama::imgTuts_MouseUp(std::int16_t index, std::int16_t, std::int16_t, float, float)
+{
+    if (index < 0 || index >= kKeyCount)
+        return;
+    key(index)->setPicture(isWhiteKey(index) ? &Artwork::WhiteKeyReleased() : &Artwork::BlackKeyReleased());
+    StopNote(index);
+}
+
+bool frmUtama::keyShowsPressed(int index) const
+{
+    const QImage *pic = key(index)->picture();
+    return pic == &Artwork::WhiteKeyPressed() || pic == &Artwork::BlackKeyPressed();
+}
+
+void frmUtama::KeyToSymbol()
+{
+    const QString symbol = SymbolOfKey(LastKey);
+    if (!symbol.isEmpty())
+        NoteSymbol = symbol;
+}
+
+QPoint frmUtama::menuPosition(int k) const
+{
+    const QLabel *label = lblMenu[static_cast<std::size_t>(k)];
+    return label->geometry().bottomLeft() + QPoint(0, 1);
+}
+
+void frmUtama::lblMenu_Click(int index)
+{
+    QMenu *menu = frmMenu::instance()->menuForLabel(index);
+    if (!menu)
+        return;
+    menu->exec(mapToGlobal(menuPosition(index)));
+}
+
+void frmUtama::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.drawImage(0, 0, Artwork::MainBackground());
+}
+
+void frmUtama::addShutdownHook(std::function<void()> hook)
+{
+    s_shutdownHooks.push_back(std::move(hook));
+}
+
+void frmUtama::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    Form_Unload();
+}
+
+void frmUtama::Form_Unload()
+{
+    RunShutdown();
+    // Ends at once: every other window goes with the process, and whatever
+    // must survive was saved when it was confirmed (or by a shutdown hook).
+    if (s_exitProcess)
+        s_exitProcess();
+}
+
+std::function<void()> frmUtama::s_exitProcess = [] {
+    std::fflush(nullptr);
+    std::_Exit(0);
+};
+
+void frmUtama::setExitFunction(std::function<void()> exitFn)
+{
+    s_exitProcess = std::move(exitFn);
+}
+
+void RunShutdownOnProcessExit()
+{
+    RunShutdown();
+}

@@ -1,0 +1,121 @@
+#include "app/frmmenu.h"
+#include "app/frmutama.h"
+#include "app/globals.h"
+#include "app/modtransparan.h"
+#include "midi/modmidi.h"
+#include "testsupport.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QTest>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList captionsOf(const QMenu *menu)
+{
+    QStringList out;
+    for (const QAction *a : menu->actions())
+        out << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    return out;
+}
+
+} // namespace
+
+TEST(Menus, TheTreeHoldsEveryItemWithItsAccessKey)
+{
+    frmMenu *m = frmMenu::instance();
+    EXPECT_EQ(captionsOf(m->menuForLabel(0)),
+              (QStringList{"&Record Control", "&Volume Control", "-", "&Option", "-", "E&xit"}));
+    EXPECT_EQ(captionsOf(m->menuForLabel(1)), (QStringList{"&Set Instrument", "&Note view"}));
+    EXPECT_EQ(captionsOf(m->menuForLabel(2)), (QStringList{"Read &Me", "&Help", "-", "&About"}));
+    EXPECT_FALSE(m->isVisible());
+}
+
+TEST(Menus, EachOpensUnderItsLabelLeftEdgesAligned)
+{
+    frmUtama *w = frmUtama::instance();
+    const QPoint twips[] = {{240, 480}, {945, 480}, {1605, 480}};
+    const QString captions[] = {"MENU", "TOOL", "HELP"};
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(w->menuPosition(k), QPoint(twips[k].x() / 15, twips[k].y() / 15)) << k;
+        EXPECT_EQ(w->menuPosition(k).x(), w->lblMenu[k]->x());
+        EXPECT_EQ(w->lblMenu[k]->text(), captions[k]);
+    }
+}
+
+TEST(Menus, ReadMeAndHelpStaySilentWhenTheFileIsMissing)
+{
+    ErrorBoxCatcher boxes;
+    EXPECT_FALSE(OpenWithDesktop(QStringLiteral("/nonexistent folder/read me.txt")));
+    frmMenu::instance()->mnuReadme->trigger();
+    frmMenu::instance()->mnuFHelp->trigger();
+    EXPECT_TRUE(boxes.texts.isEmpty());
+}
+
+TEST(Menus, ExitRunsTheShutdown)
+{
+    TempSettings settings;
+    SetSynthAudioOutput(false);
+    int exits = 0;
+    int hooks = 0;
+    frmUtama::setExitFunction([&] { ++exits; });
+    frmUtama::addShutdownHook([&] { ++hooks; });
+    ASSERT_TRUE(frmUtama::instance()->Form_Load());
+    ASSERT_NE(MidiOutHandle, 0);
+    frmMenu::instance()->mnuExit->trigger();
+    EXPECT_EQ(hooks, 1);
+    EXPECT_EQ(exits, 1);
+    EXPECT_EQ(MidiResult, 0); // the device closed
+}
+
+TEST(Drag, MovesTheWindowByTheCursorsDeltaWhateverTheTwipsPerPixel)
+{
+    QWidget window;
+    window.move(100, 100);
+    DragHandle *d = DragHandle::attach(&window);
+    for (int tpp : {15, 12, 8}) {
+        TwipsPerPixelX = tpp;
+        TwipsPerPixelY = tpp;
+        const QPoint start = window.pos();
+        d->buttonDown({500, 400});
+        EXPECT_TRUE(Dragging);
+        d->mouseMove({530, 390});
+        d->mouseMove({900, 1000}); // far beyond the window: it still catches up
+        EXPECT_EQ(window.pos(), start + QPoint(400, 600)) << tpp;
+        EXPECT_EQ(DragPoint, QPoint(900, 1000));
+        d->buttonUp();
+        EXPECT_FALSE(Dragging);
+        d->mouseMove({0, 0});
+        EXPECT_EQ(window.pos(), start + QPoint(400, 600));
+    }
+}
+
+TEST(Drag, OnlyTheSurfaceItselfStartsADragAndAnyButtonDoes)
+{
+    QWidget window(nullptr, Qt::FramelessWindowHint);
+    window.resize(200, 100);
+    auto *label = new QLabel(QStringLiteral("label"), &window);
+    label->setGeometry(10, 10, 60, 20);
+    auto *shape = new QWidget(&window);
+    shape->setAttribute(Qt::WA_TransparentForMouseEvents);
+    shape->setGeometry(100, 10, 60, 60);
+    DragHandle::attach(&window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QWindow *h = window.windowHandle();
+
+    QTest::mousePress(h, Qt::LeftButton, {}, QPoint(20, 15));
+    EXPECT_FALSE(Dragging) << "a press on a label";
+    QTest::mouseRelease(h, Qt::LeftButton, {}, QPoint(20, 15));
+
+    for (Qt::MouseButton b : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
+        QTest::mousePress(h, b, {}, QPoint(120, 30)); // behind a shape counts as surface
+        EXPECT_TRUE(Dragging) << b;
+        QTest::mouseRelease(h, b, {}, QPoint(120, 30));
+        EXPECT_FALSE(Dragging);
+    }
+}
