@@ -102,10 +102,10 @@ QImage makeBlackKey(bool pressed)
     gloss.setColorAt(0.3, QColor(255, 255, 255, 38));
     gloss.setColorAt(0.6, QColor(255, 255, 255, 0));
     p.fillRect(QRectF(2, 2, w - 4.0, h - 10.0), gloss);
-    p.fillRect(QRectF(0, 0, w, 1.0), QColor(225, 225, 225));
-    p.fillRect(QRectF(0, 0, 1.0, h), QColor(200, 200, 200));
-    p.fillRect(QRectF(w - 1.5, 0, 1.5, h), QColor(105, 105, 105));
-    p.fillRect(QRectF(0, h - 1.5, w, 1.5), QColor(105, 105, 105));
+    p.fillRect(QRectF(0, 0, w, 0.75), QColor(215, 215, 215));
+    p.fillRect(QRectF(0, 0, 0.75, h), QColor(170, 170, 170));
+    p.fillRect(QRectF(w - 1.0, 0, 1.0, h), QColor(78, 78, 78));
+    p.fillRect(QRectF(0, h - 1.0, w, 1.0), QColor(78, 78, 78));
     return img;
 }
 
