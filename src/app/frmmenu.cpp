@@ -77,7 +77,11 @@ QMenu *frmMenu::menuForLabel(int k) const
 
 QString frmMenu::programFolder()
 {
-    const QString exeDir = QCoreApplication::applicationDirPath();
+    return ProgramFolderFor(QCoreApplication::applicationDirPath());
+}
+
+QString ProgramFolderFor(const QString &exeDir)
+{
     // A build tree keeps the documents beside the executable; an installed
     // program keeps them in its data folder, found relative to the binary so
     // that any install prefix works.

@@ -48,6 +48,9 @@ private:
     void mnuAbout_Click();
 };
 
+// The program folder for an executable in exeDir (see programFolder()).
+QString ProgramFolderFor(const QString &exeDir);
+
 // Opens a file with the desktop's default application, as a file location
 // (never through a shell). Returns false on failure; callers stay silent.
 bool OpenWithDesktop(const QString &path);

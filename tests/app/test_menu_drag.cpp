@@ -6,6 +6,9 @@
 #include "testsupport.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
@@ -54,6 +57,22 @@ TEST(Menus, ReadMeAndHelpStaySilentWhenTheFileIsMissing)
     frmMenu::instance()->mnuReadme->trigger();
     frmMenu::instance()->mnuFHelp->trigger();
     EXPECT_TRUE(boxes.texts.isEmpty());
+}
+
+TEST(Menus, TheProgramFolderIsBesideABuildOrTheInstalledDataFolder)
+{
+    QTemporaryDir root;
+    const QString build = root.path() + QStringLiteral("/build/src/app");
+    const QString bin = root.path() + QStringLiteral("/prefix/bin");
+    const QString data = root.path() + QStringLiteral("/prefix/share/ondavel");
+    for (const QString &dir : {build, bin, data})
+        ASSERT_TRUE(QDir().mkpath(dir));
+    QFile readMe(build + QStringLiteral("/read me.txt"));
+    ASSERT_TRUE(readMe.open(QIODevice::WriteOnly));
+    readMe.close();
+
+    EXPECT_EQ(ProgramFolderFor(build), build);
+    EXPECT_EQ(QDir(ProgramFolderFor(bin)).canonicalPath(), QDir(data).canonicalPath());
 }
 
 TEST(Menus, ExitRunsTheShutdown)
