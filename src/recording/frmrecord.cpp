@@ -1,0 +1,400 @@
+#include "recording/frmrecord.h"
+
+#include "app/globals.h"
+#include "app/modtransparan.h"
+#include "recording/commondialog.h"
+#include "recording/modrecord.h"
+#include "recording/recordtext.h"
+#include "recording/waveplayer.h"
+#include "settings/modregistry.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTimer>
+
+namespace {
+
+QPointer<frmRecord> s_instance;
+
+const QColor kBackColour(0xC0, 0xC0, 0xFF); // &H00FFC0C0&
+const QColor kFillColour(0xC0, 0x00, 0x00); // &H000000C0&
+
+QFont FontOf(std::initializer_list<const char *> families, qreal points, bool bold = false)
+{
+    QStringList list;
+    for (const char *f : families)
+        list << QString::fromLatin1(f);
+    QFont font;
+    font.setFamilies(list);
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    return font;
+}
+
+// A frame in the filled, etched manner of the window: the caption, if any,
+// sits in a gap of the top edge.
+class FrameBox final : public QGroupBox
+{
+public:
+    explicit FrameBox(QWidget *parent)
+        : QGroupBox(parent)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), kFillColour);
+        const QFontMetrics fm(font());
+        const bool captioned = !title().isEmpty();
+        const int top = captioned ? fm.height() / 2 : 0;
+        const QRect box = rect().adjusted(0, top, -1, -1);
+        p.setPen(kFillColour.darker(190));
+        p.drawRect(box.adjusted(0, 0, -1, -1));
+        p.setPen(kFillColour.lighter(160));
+        p.drawRect(box.adjusted(1, 1, 0, 0));
+        if (captioned) {
+            const QString text = title();
+            const int width = fm.horizontalAdvance(QString(text).remove(QLatin1Char('&'))) + 6;
+            const QRect caption(6, 0, width, fm.height());
+            p.fillRect(caption, kFillColour);
+            p.setPen(palette().color(QPalette::WindowText));
+            style()->drawItemText(&p, caption, Qt::AlignCenter | Qt::TextShowMnemonic, palette(), isEnabled(), text,
+                                  QPalette::WindowText);
+        }
+    }
+};
+
+// The close picture: a small raised tile with a cross.
+QPixmap ClosePicture(int width, int height)
+{
+    QPixmap picture(width, height);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF tile(0.5, 0.5, width - 1.0, height - 1.0);
+    QLinearGradient shade(tile.topLeft(), tile.bottomLeft());
+    shade.setColorAt(0, QColor(0xFF, 0xE8, 0xE8));
+    shade.setColorAt(1, QColor(0xE8, 0xB0, 0xB0));
+    p.setPen(QColor(0x60, 0x00, 0x00));
+    p.setBrush(shade);
+    p.drawRoundedRect(tile, 2.5, 2.5);
+    QPen cross(QColor(0x80, 0x00, 0x00), 1.8, Qt::SolidLine, Qt::RoundCap);
+    p.setPen(cross);
+    const qreal cx = width / 2.0;
+    const qreal cy = height / 2.0;
+    const qreal r = std::min(width, height) / 2.0 - 3.5;
+    p.drawLine(QPointF(cx - r, cy - r), QPointF(cx + r, cy + r));
+    p.drawLine(QPointF(cx - r, cy + r), QPointF(cx + r, cy - r));
+    return picture;
+}
+
+} // namespace
+
+PictureButton::PictureButton(const QPixmap &picture, QWidget *parent)
+    : QAbstractButton(parent)
+    , m_picture(picture)
+{
+    setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void PictureButton::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    if (isEnabled()) {
+        p.drawPixmap(0, 0, m_picture);
+        return;
+    }
+    QStyleOption option;
+    option.initFrom(this);
+    p.drawPixmap(0, 0, style()->generatedIconPixmap(QIcon::Disabled, m_picture, &option));
+}
+
+frmRecord *frmRecord::instance()
+{
+    if (!s_instance) {
+        auto *w = new frmRecord;
+        s_instance = w;
+        w->Form_Load();
+    }
+    return s_instance;
+}
+
+bool frmRecord::exists()
+{
+    return !s_instance.isNull();
+}
+
+frmRecord::frmRecord()
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint)
+    , cdlg(std::make_unique<CommonDialog>())
+    , MMC(std::make_unique<WavePlayer>())
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Record Control"));
+    setFixedSize(TwipsToPixels(3510), TwipsToPixels(2745));
+    setFont(FontOf({"Liberation Sans", "DejaVu Sans"}, 8.25));
+
+    // A shape takes no mouse: pressing on it drags the window.
+    Shape1 = new QWidget(this);
+    Shape1->setGeometry(TwipsRect(120, 120, 3255, 2535));
+    Shape1->setAutoFillBackground(true);
+    QPalette fill = Shape1->palette();
+    fill.setColor(QPalette::Window, kFillColour);
+    Shape1->setPalette(fill);
+    Shape1->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    picClose = new PictureButton(ClosePicture(TwipsToPixels(240), TwipsToPixels(210)), this);
+    picClose->setGeometry(TwipsRect(3120, 120, 240, 210));
+    picClose->setToolTip(QStringLiteral("Close"));
+
+    Frame3 = new FrameBox(this);
+    Frame3->setGeometry(TwipsRect(240, 240, 3015, 735));
+    cmdRecord = new QPushButton(QStringLiteral("&Record"), Frame3);
+    cmdRecord->setGeometry(TwipsRect(120, 240, 855, 375));
+    cmdPlay = new QPushButton(QStringLiteral("&Play"), Frame3);
+    cmdPlay->setGeometry(TwipsRect(1200, 240, 780, 375));
+    cmdPlay->setEnabled(false);
+    cmdStop = new QPushButton(QStringLiteral("&Stop"), Frame3);
+    cmdStop->setGeometry(TwipsRect(2160, 240, 735, 375));
+    cmdStop->setEnabled(false);
+    makeDefault(cmdRecord);
+
+    Frame2 = new FrameBox(this);
+    Frame2->setGeometry(TwipsRect(240, 960, 3015, 855));
+    const QFont labelFont = FontOf({"Routed Gothic", "DejaVu Sans"}, 9.75, true);
+    auto label = [&](const QString &text, int left, int top) {
+        auto *l = new QLabel(text, Frame2);
+        l->setFont(labelFont);
+        QPalette pal = l->palette();
+        pal.setColor(QPalette::WindowText, Qt::black);
+        l->setPalette(pal);
+        // From its left edge to the frame's inner edge, so the longest size fits.
+        const QRect at = TwipsRect(left, top, 0, 0);
+        l->setGeometry(at.left(), at.top(), Frame2->width() - at.left() - 3, l->sizeHint().height());
+        return l;
+    };
+    Label4[0] = label(QStringLiteral("Time Recording"), 120, 240);
+    lblTime = label(QStringLiteral("00:00"), 1920, 240);
+    Label4[1] = label(QStringLiteral("File Size"), 120, 480);
+    lblSize = label(QStringLiteral("bytes"), 1920, 480);
+
+    Frame1 = new FrameBox(this);
+    Frame1->setTitle(QStringLiteral("File Save"));
+    Frame1->setGeometry(TwipsRect(240, 1800, 3015, 615));
+    txtFileName = new QLineEdit(Frame1);
+    txtFileName->setGeometry(TwipsRect(120, 240, 2160, 285));
+    txtFileName->setReadOnly(true);
+    txtFileName->setFocusPolicy(Qt::NoFocus);
+    // The default file, until the user chooses one.
+    txtFileName->setText(QDir::toNativeSeparators(QDir::home().filePath(QStringLiteral("Recorded.wav"))));
+    connect(txtFileName, &QLineEdit::textChanged, txtFileName, [this](const QString &text) {
+        // The end of a long path is the part that tells files apart.
+        txtFileName->setToolTip(text);
+        txtFileName->setCursorPosition(static_cast<int>(text.size()));
+    });
+    txtFileName->setToolTip(txtFileName->text());
+    txtFileName->setCursorPosition(static_cast<int>(txtFileName->text().size()));
+    cmdChoose = new QPushButton(QStringLiteral("..."), Frame1);
+    cmdChoose->setGeometry(TwipsRect(2400, 240, 375, 260));
+    cmdChoose->setFont(FontOf({"Liberation Sans", "DejaVu Sans"}, 8.25, true));
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(10);
+
+    connect(cmdRecord, &QPushButton::clicked, this, &frmRecord::cmdRecord_Click);
+    connect(cmdStop, &QPushButton::clicked, this, &frmRecord::cmdStop_Click);
+    connect(cmdPlay, &QPushButton::clicked, this, &frmRecord::cmdPlay_Click);
+    connect(cmdChoose, &QPushButton::clicked, this, &frmRecord::cmdChoose_Click);
+    connect(picClose, &QAbstractButton::clicked, this, &frmRecord::picClose_Click);
+    connect(Timer1, &QTimer::timeout, this, &frmRecord::Timer1_Timer);
+
+    DragHandle::attach(this);
+}
+
+frmRecord::~frmRecord() = default;
+
+void frmRecord::Form_Load()
+{
+    LoadRecordFormat();
+    ApplyLanguageOnLoad();
+    RefreshTwipsPerPixel(this);
+}
+
+void frmRecord::LoadRecordFormat()
+{
+    // Only the formats the Option dialog offers are taken; anything else
+    // (a hand-edited value) falls back to the default.
+    auto read = [](const QString &name, std::initializer_list<int> allowed, const QString &fallback) {
+        RegKeyPath = kKeyRecordOption;
+        RegReadString(RegKeyPath, name, RegValue);
+        if (RegValue.isEmpty())
+            return fallback;
+        bool ok = false;
+        const int value = RegValue.trimmed().toInt(&ok);
+        for (int a : allowed) {
+            if (ok && value == a)
+                return QString::number(value);
+        }
+        return fallback;
+    };
+    RecordBits = read(QStringLiteral("SBits"), {16, 8}, QStringLiteral("16"));
+    RecordSampleRate = read(QStringLiteral("SSample"), {44100, 48000}, QStringLiteral("44100"));
+}
+
+void frmRecord::ApplyLanguageOnLoad()
+{
+}
+
+void frmRecord::makeDefault(QPushButton *button)
+{
+    for (QPushButton *b : {cmdRecord, cmdPlay, cmdStop})
+        b->setDefault(b == button);
+}
+
+void frmRecord::cmdRecord_Click()
+{
+    if (txtFileName->text().isEmpty())
+        return;
+    // An existing file of that name stays until the new recording replaces it.
+    IsRecording = true;
+    Label4[0]->setText(QStringLiteral("Time Recording"));
+    cmdStop->setEnabled(true);
+    makeDefault(cmdStop);
+    cmdPlay->setEnabled(false);
+    cmdChoose->setEnabled(false);
+    picClose->setEnabled(false);
+
+    const QPointer<frmRecord> self(this);
+    QString fileName = QDir::fromNativeSeparators(txtFileName->text());
+    RecordWave(fileName);
+    if (!self)
+        return;
+    if (QDir::toNativeSeparators(fileName) != txtFileName->text())
+        txtFileName->setText(QDir::toNativeSeparators(fileName));
+    // A recording that ended by itself (it failed, or never started) leaves
+    // the window as Stop would.
+    if (IsRecording)
+        cmdStop_Click();
+}
+
+void frmRecord::cmdStop_Click()
+{
+    if (IsRecording) {
+        if (!cmdRecord->isEnabled())
+            Recording = false;
+        IsRecording = false;
+    } else {
+        StopPlayback();
+    }
+    cmdRecord->setEnabled(true);
+    cmdStop->setEnabled(false);
+    cmdPlay->setEnabled(true);
+    cmdChoose->setEnabled(true);
+    picClose->setEnabled(true);
+}
+
+void frmRecord::cmdPlay_Click()
+{
+    if (!IsRecording)
+        StartPlayback();
+    cmdPlay->setEnabled(false);
+    cmdRecord->setEnabled(false);
+    cmdStop->setEnabled(true);
+    cmdChoose->setEnabled(false);
+}
+
+void frmRecord::StartPlayback()
+{
+    MMC->FileName = QDir::fromNativeSeparators(txtFileName->text());
+    MMC->setCommand(QStringLiteral("Open"));
+    MMC->setCommand(QStringLiteral("Play"));
+    RecordedLength = lblTime->text();
+    StartSeconds = WholeSeconds(RecordClockSeconds());
+    Label4[0]->setText(QStringLiteral("Time Playing"));
+    Timer1->start();
+}
+
+void frmRecord::StopPlayback()
+{
+    MMC->setCommand(QStringLiteral("Stop"));
+    MMC->setCommand(QStringLiteral("Close"));
+}
+
+void frmRecord::Timer1_Timer()
+{
+    const QString elapsed = ElapsedTimeText();
+    lblTime->setText(elapsed);
+    if (elapsed == RecordedLength) {
+        cmdStop_Click();
+        Timer1->stop();
+    }
+}
+
+void frmRecord::cmdChoose_Click()
+{
+    cdlg->Flags = 4;
+    cdlg->Filter = QStringLiteral("Wav File|*.wav");
+    if (!cdlg->ShowSave(this))
+        return;
+    txtFileName->setText(QDir::toNativeSeparators(cdlg->FileName));
+}
+
+void frmRecord::picClose_Click()
+{
+    close();
+}
+
+void frmRecord::closeEvent(QCloseEvent *event)
+{
+    // A recording is never thrown away by closing its window; Stop ends it.
+    if (IsRecording) {
+        event->ignore();
+        return;
+    }
+    Timer1->stop();
+    StopPlayback();
+    event->accept();
+    // The next reference makes a fresh window, even before this one is gone.
+    if (s_instance == this)
+        s_instance = nullptr;
+}
+
+void frmRecord::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        for (QPushButton *b : {cmdRecord, cmdPlay, cmdStop}) {
+            if (b->isDefault() && b->isEnabled()) {
+                b->click();
+                return;
+            }
+        }
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void frmRecord::paintEvent(QPaintEvent *)
+{
+    // The background picture: the window's colour, a little deeper towards
+    // the bottom, with a fine edge.
+    QPainter p(this);
+    QLinearGradient shade(0, 0, 0, height());
+    shade.setColorAt(0, kBackColour.lighter(108));
+    shade.setColorAt(1, kBackColour.darker(112));
+    p.fillRect(rect(), shade);
+    p.setPen(kBackColour.darker(160));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+}

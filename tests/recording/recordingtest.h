@@ -1,0 +1,118 @@
+#pragma once
+
+// What the recording tests share: a generated input and a collecting output in
+// place of the sound card, a temporary home folder, the recorder's messages
+// caught, and a reader for the WAV files written.
+
+#include "testsupport.h"
+
+#include "recording/audioio.h"
+#include "recording/generatedaudio.h"
+#include "recording/recordtext.h"
+
+#include <sndfile.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+#include <vector>
+
+inline std::ostream &operator<<(std::ostream &os, const QString &text)
+{
+    return os << text.toStdString();
+}
+
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+struct WavFile
+{
+    bool ok = false;
+    SF_INFO info{};
+    std::vector<short> samples; // interleaved, 8-bit ones scaled to 16 by libsndfile
+
+    int subtype() const { return info.format & SF_FORMAT_SUBMASK; }
+    int major() const { return info.format & SF_FORMAT_TYPEMASK; }
+    sf_count_t frames() const { return info.frames; }
+};
+
+inline WavFile ReadWav(const QString &path)
+{
+    WavFile wav;
+    SNDFILE *f = sf_open(QFile::encodeName(path).constData(), SFM_READ, &wav.info);
+    if (!f)
+        return wav;
+    wav.samples.resize(static_cast<std::size_t>(wav.info.frames * wav.info.channels));
+    wav.ok = sf_readf_short(f, wav.samples.data(), wav.info.frames) == wav.info.frames;
+    sf_close(f);
+    return wav;
+}
+
+// The index of the first sample that differs from the generator's signal,
+// or -1 when all match.
+inline std::int64_t FirstWrongSample(const WavFile &wav, const WaveFormat &format)
+{
+    const int channels = wav.info.channels;
+    for (std::int64_t frame = 0; frame < wav.frames(); ++frame) {
+        for (int c = 0; c < channels; ++c) {
+            int expected = GeneratedCapture::sampleAt(frame, c, format);
+            if (format.bitsPerSample == 8)
+                expected *= 256;
+            if (wav.samples[static_cast<std::size_t>(frame * channels + c)] != expected)
+                return frame * channels + c;
+        }
+    }
+    return -1;
+}
+
+class RecordingTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        m_oldHome = qgetenv("HOME");
+        QDir().mkpath(home());
+        qputenv("HOME", QFile::encodeName(home()));
+        QLocale::setDefault(QLocale::c());
+        SetCaptureFactory([this] { return std::make_unique<GeneratedCapture>(capture); });
+        SetOutputFactory([this] { return std::make_unique<GeneratedOutput>(played); });
+    }
+
+    void TearDown() override
+    {
+        SetCaptureFactory(nullptr);
+        SetOutputFactory(nullptr);
+        SetRecordClock(nullptr);
+        qputenv("HOME", m_oldHome);
+    }
+
+    QString home() const { return dir.filePath(QStringLiteral("home")); }
+    QString path(const QString &name) const { return dir.filePath(name); }
+
+    // Files in a folder, hidden ones too.
+    static QStringList FilesIn(const QString &folder)
+    {
+        return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    }
+    static QString CacheFolder()
+    {
+        return qEnvironmentVariable("XDG_CACHE_HOME") + QStringLiteral("/ondavel");
+    }
+
+    TempSettings settings;
+    QTemporaryDir dir;
+    GeneratedCapture::Options capture;
+    std::shared_ptr<PlayedSound> played = std::make_shared<PlayedSound>();
+
+private:
+    QByteArray m_oldHome;
+};

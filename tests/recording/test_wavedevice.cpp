@@ -1,0 +1,267 @@
+#include "recordingtest.h"
+
+#include "recording/wavedevice.h"
+#include "recording/waveplayer.h"
+
+#include <QFileInfo>
+#include <QMutexLocker>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+std::int32_t Send(const QString &command, QString *reply = nullptr)
+{
+    return WaveSendString(command, reply, 255);
+}
+
+void Sleep(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+QByteArray Contents(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class WaveDeviceTest : public RecordingTest
+{
+protected:
+    void TearDown() override
+    {
+        Send(QStringLiteral("close t"));
+        RecordingTest::TearDown();
+    }
+
+    // Opens alias "t" meant for `intended`, in 16 bits at 44100 Hz, stereo,
+    // and starts recording.
+    std::int32_t startRecording(const QString &intended, const QString &format = QStringLiteral(
+                                                             "bitspersample 16 channels 2 samplespersec 44100"))
+    {
+        WaveDevice::instance().setIntendedFileName(intended);
+        EXPECT_EQ(Send(QStringLiteral("open new type waveaudio alias t")), kWaveOk);
+        EXPECT_EQ(Send(QStringLiteral("set t time format bytes ") + format), kWaveOk);
+        return Send(QStringLiteral("record t"));
+    }
+
+    qint64 length()
+    {
+        QString reply;
+        EXPECT_EQ(Send(QStringLiteral("status t length"), &reply), kWaveOk);
+        return reply.toLongLong();
+    }
+};
+
+TEST_F(WaveDeviceTest, CommandsItCannotCarryOutAreRefused)
+{
+    struct Case
+    {
+        const char *command;
+        std::int32_t result;
+    };
+    EXPECT_EQ(Send(QStringLiteral("open new type waveaudio alias t")), kWaveOk);
+    for (const Case &c : {Case{"play t", kWaveErrUnknownCommand}, Case{"", kWaveErrUnknownCommand},
+                          Case{"status other length", kWaveErrNoSuchAlias},
+                          Case{"open new type waveaudio alias T", kWaveErrAliasInUse},
+                          Case{"open new type sequencer alias u", kWaveErrBadParameter},
+                          Case{"set t bitspersample 12", kWaveErrBadParameter},
+                          Case{"set t channels 6", kWaveErrBadParameter},
+                          Case{"set t samplespersec many", kWaveErrBadParameter},
+                          Case{"set t time format frames", kWaveErrBadParameter},
+                          Case{"status t position", kWaveErrBadParameter},
+                          Case{"save t /tmp/x.wav", kWaveErrNothingRecorded}, Case{"save t", kWaveErrBadParameter}}) {
+        EXPECT_EQ(Send(QString::fromLatin1(c.command)), c.result) << c.command;
+    }
+    // The byte rate is derived from the format, so any figure is taken.
+    EXPECT_EQ(Send(QStringLiteral("set t time format ms bitspersample 8 channels 2 bytespersec 22500  samplespersec 48000")),
+              kWaveOk);
+    EXPECT_EQ(Send(QStringLiteral("close t")), kWaveOk);
+    EXPECT_EQ(Send(QStringLiteral("close t")), kWaveErrNoSuchAlias);
+}
+
+TEST_F(WaveDeviceTest, ReportsTheLengthInTheUnitSet)
+{
+    ASSERT_EQ(startRecording(path(QStringLiteral("a.wav"))), kWaveOk);
+    EXPECT_EQ(Send(QStringLiteral("set t bitspersample 8")), kWaveErrBusy);
+    Sleep(300);
+    const qint64 bytes = length();
+    EXPECT_GT(bytes, 0);
+    EXPECT_EQ(bytes % 4, 0);
+    ASSERT_EQ(Send(QStringLiteral("save t ") + path(QStringLiteral("a.wav"))), kWaveOk);
+    const qint64 total = length();
+    ASSERT_EQ(Send(QStringLiteral("set t time format samples")), kWaveOk);
+    EXPECT_EQ(length(), total / 4);
+    ASSERT_EQ(Send(QStringLiteral("set t time format ms")), kWaveOk);
+    EXPECT_EQ(length(), total * 1000 / (44100 * 4));
+}
+
+TEST_F(WaveDeviceTest, KeepsTheOldFileUntilTheNewOneReplacesItWholeUnderANameWithSpaces)
+{
+    const QString folder = path(QStringLiteral("my recordings"));
+    QDir().mkpath(folder);
+    const QString target = folder + QStringLiteral("/take  one .wav");
+    {
+        QFile old(target);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("the old take");
+    }
+    ASSERT_EQ(startRecording(target), kWaveOk);
+    Sleep(400);
+    // The samples so far wait beside the target, which is untouched.
+    EXPECT_EQ(Contents(target), QByteArray("the old take"));
+    EXPECT_EQ(FilesIn(folder).size(), 2) << FilesIn(folder).join(QLatin1Char(','));
+    EXPECT_GT(length(), 0);
+
+    ASSERT_EQ(Send(QStringLiteral("save t ") + target), kWaveOk);
+    EXPECT_EQ(FilesIn(folder), QStringList{QStringLiteral("take  one .wav")});
+    const qint64 total = length();
+    const WavFile wav = ReadWav(target);
+    ASSERT_TRUE(wav.ok);
+    EXPECT_EQ(wav.major(), SF_FORMAT_WAV);
+    EXPECT_EQ(wav.subtype(), SF_FORMAT_PCM_16);
+    EXPECT_EQ(wav.frames() * 4, total);
+    EXPECT_EQ(FirstWrongSample(wav, WaveFormat{16, 2, 44100}), -1);
+    EXPECT_EQ(QFileInfo(target).permissions() & QFile::ReadOther, QFile::ReadOther);
+}
+
+TEST_F(WaveDeviceTest, WaitsInTheCacheWhenTheTargetFolderCannotTakeItAndMovesOnSave)
+{
+    const QString missing = path(QStringLiteral("gone/x.wav"));
+    ASSERT_EQ(startRecording(missing), kWaveOk);
+    Sleep(200);
+    EXPECT_EQ(FilesIn(CacheFolder()).size(), 1);
+
+    const QString other = path(QStringLiteral("x.wav"));
+    ASSERT_EQ(Send(QStringLiteral("save t ") + other), kWaveOk);
+    EXPECT_TRUE(FilesIn(CacheFolder()).isEmpty());
+    const WavFile wav = ReadWav(other);
+    ASSERT_TRUE(wav.ok);
+    EXPECT_EQ(wav.frames() * 4, length());
+    EXPECT_EQ(FirstWrongSample(wav, WaveFormat{16, 2, 44100}), -1);
+}
+
+TEST_F(WaveDeviceTest, AFailedSaveLosesNothingAndTheRecordingCanBeSavedElsewhere)
+{
+    const QString folder = path(QStringLiteral("takes"));
+    QDir().mkpath(folder);
+    ASSERT_EQ(startRecording(folder + QStringLiteral("/y.wav")), kWaveOk);
+    Sleep(300);
+    // The folder goes away while the samples are being written into it.
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    Sleep(100);
+    EXPECT_EQ(Send(QStringLiteral("save t ") + folder + QStringLiteral("/y.wav")), kWaveErrSaveFailed);
+    EXPECT_FALSE(WaveDevice::instance().lastError().isEmpty());
+    const qint64 total = length();
+
+    const QString elsewhere = home() + QStringLiteral("/y.wav");
+    ASSERT_EQ(Send(QStringLiteral("save t ") + elsewhere), kWaveOk);
+    const WavFile wav = ReadWav(elsewhere);
+    ASSERT_TRUE(wav.ok);
+    EXPECT_EQ(wav.frames() * 4, total);
+    EXPECT_EQ(FirstWrongSample(wav, WaveFormat{16, 2, 44100}), -1);
+    EXPECT_EQ(Send(QStringLiteral("close t")), kWaveOk);
+    EXPECT_TRUE(WaveDevice::instance().keptFile().isEmpty());
+}
+
+TEST_F(WaveDeviceTest, ARecordingThatCannotBeSavedAnywhereIsKeptAtClose)
+{
+    ASSERT_EQ(startRecording(path(QStringLiteral("z.wav"))), kWaveOk);
+    Sleep(200);
+    // A regular file where a folder should be: nothing can go there.
+    QFile blocker(path(QStringLiteral("plain")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    EXPECT_EQ(Send(QStringLiteral("save t ") + path(QStringLiteral("plain/z.wav"))), kWaveErrSaveFailed);
+    EXPECT_EQ(Send(QStringLiteral("close t")), kWaveOk);
+    const QString kept = WaveDevice::instance().keptFile();
+    ASSERT_FALSE(kept.isEmpty());
+    EXPECT_TRUE(ReadWav(kept).ok);
+    QFile::remove(kept);
+}
+
+TEST_F(WaveDeviceTest, CloseWithoutSaveLeavesNoFileBehind)
+{
+    ASSERT_EQ(startRecording(path(QStringLiteral("w.wav"))), kWaveOk);
+    Sleep(100);
+    EXPECT_EQ(Send(QStringLiteral("close t")), kWaveOk);
+    EXPECT_TRUE(FilesIn(dir.path()).isEmpty()) << FilesIn(dir.path()).join(QLatin1Char(','));
+}
+
+TEST_F(WaveDeviceTest, NoInputOrARefusedFormatWritesNothing)
+{
+    struct Case
+    {
+        GeneratedCapture::Options options;
+        const char *format;
+        const char *said;
+    };
+    GeneratedCapture::Options noDevice;
+    noDevice.openFailure = QStringLiteral("No sound input device was found.");
+    GeneratedCapture::Options no48k;
+    no48k.refusedRate = 48000;
+    for (const Case &c : {Case{noDevice, "bitspersample 16 samplespersec 44100", "No sound input device was found."},
+                          Case{no48k, "bitspersample 8 samplespersec 48000",
+                               "The input does not take 48000 samples per second."}}) {
+        capture = c.options;
+        EXPECT_EQ(startRecording(path(QStringLiteral("v.wav")), QString::fromLatin1(c.format)), kWaveErrNoInput);
+        EXPECT_EQ(WaveDevice::instance().lastError(), QString::fromLatin1(c.said));
+        EXPECT_EQ(Send(QStringLiteral("save t ") + path(QStringLiteral("v.wav"))), kWaveErrNothingRecorded);
+        EXPECT_EQ(Send(QStringLiteral("close t")), kWaveOk);
+        EXPECT_TRUE(FilesIn(dir.path()).isEmpty());
+        EXPECT_TRUE(FilesIn(CacheFolder()).isEmpty());
+    }
+}
+
+TEST_F(WaveDeviceTest, AnInputThatBreaksDownFailsTheStatusAndWhatCameIsSaved)
+{
+    capture.failAfterFrames = 44100 / 5;
+    ASSERT_EQ(startRecording(path(QStringLiteral("u.wav"))), kWaveOk);
+    QString reply;
+    std::int32_t status = kWaveOk;
+    for (int i = 0; i < 200 && status == kWaveOk; ++i) {
+        Sleep(10);
+        status = Send(QStringLiteral("status t length"), &reply);
+    }
+    EXPECT_EQ(status, kWaveErrInputFailed);
+    EXPECT_EQ(WaveDevice::instance().lastError(), QStringLiteral("The generated input broke down."));
+    ASSERT_EQ(Send(QStringLiteral("save t ") + path(QStringLiteral("u.wav"))), kWaveOk);
+    const WavFile wav = ReadWav(path(QStringLiteral("u.wav")));
+    ASSERT_TRUE(wav.ok);
+    EXPECT_GE(wav.frames(), capture.failAfterFrames);
+    EXPECT_EQ(FirstWrongSample(wav, WaveFormat{16, 2, 44100}), -1);
+}
+
+TEST_F(WaveDeviceTest, ThePlayerPlaysTheFileThroughTheOutput)
+{
+    ASSERT_EQ(startRecording(path(QStringLiteral("p.wav")), QStringLiteral("bitspersample 8 samplespersec 48000")),
+              kWaveOk);
+    Sleep(300);
+    ASSERT_EQ(Send(QStringLiteral("save t ") + path(QStringLiteral("p.wav"))), kWaveOk);
+    const WavFile wav = ReadWav(path(QStringLiteral("p.wav")));
+    ASSERT_TRUE(wav.ok);
+    EXPECT_EQ(wav.subtype(), SF_FORMAT_PCM_U8);
+
+    WavePlayer player;
+    player.FileName = path(QStringLiteral("p.wav"));
+    ASSERT_EQ(player.setCommand(QStringLiteral("Open")), 0) << player.lastError().toStdString();
+    ASSERT_EQ(player.setCommand(QStringLiteral("Play")), 0);
+    for (int i = 0; i < 300 && !player.reachedEnd(); ++i)
+        Sleep(10);
+    EXPECT_TRUE(player.reachedEnd());
+    player.setCommand(QStringLiteral("Stop"));
+    player.setCommand(QStringLiteral("Close"));
+    QMutexLocker lock(&played->mutex);
+    EXPECT_EQ(played->channels, 2);
+    EXPECT_EQ(played->samplesPerSec, 48000);
+    ASSERT_GE(played->samples.size(), wav.samples.size());
+    EXPECT_TRUE(std::equal(wav.samples.begin(), wav.samples.end(), played->samples.begin()));
+
+    player.FileName = path(QStringLiteral("none.wav"));
+    EXPECT_NE(player.setCommand(QStringLiteral("Open")), 0);
+    EXPECT_NE(player.setCommand(QStringLiteral("Play")), 0);
+}
+
+} // namespace
