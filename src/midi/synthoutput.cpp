@@ -3,13 +3,22 @@
 #include "midi/modmidi.h"
 #include "midi/rtmidiports.h"
 
+// alsa/error.h declares snd_lib_error_set_local outside its extern "C".
+extern "C" {
+#include <alsa/asoundlib.h>
+}
 #include <fluidsynth.h>
 #include <rtaudio/RtAudio.h>
+
+#include <pthread.h>
+#include <sched.h>
 
 #include <QFileInfo>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdarg>
 #include <mutex>
 
 namespace {
@@ -31,6 +40,33 @@ struct SynthDeleter
 };
 
 void quietAudioError(RtAudioError::Type, const std::string &) {}
+
+void quietAlsa(const char *, int, const char *, int, const char *, va_list) {}
+
+// While ALSA's devices are probed on this thread, libasound keeps its
+// complaints (no sound card, no "default" device) to itself; the open's
+// result code says what went wrong.
+class QuietAlsaHere
+{
+public:
+    QuietAlsaHere() : m_previous(snd_lib_error_set_local(&quietAlsa)) {}
+    ~QuietAlsaHere() { snd_lib_error_set_local(m_previous); }
+    QuietAlsaHere(const QuietAlsaHere &) = delete;
+    QuietAlsaHere &operator=(const QuietAlsaHere &) = delete;
+
+private:
+    snd_local_error_handler_t m_previous;
+};
+
+// Real-time scheduling keeps a short buffer fed while the desktop is busy.
+// Without the right to it (no rtprio limit) the thread stays as it was.
+// RtAudio could ask for it too, but then reports on stderr either way.
+void raiseToRealTime()
+{
+    sched_param parameters{};
+    parameters.sched_priority = 5;
+    pthread_setschedparam(pthread_self(), SCHED_RR, &parameters);
+}
 
 // FluidSynth warns on stderr about things a player cannot act on (a drum
 // preset missing from a SoundFont, a sample loaded late); errors still show.
@@ -70,7 +106,15 @@ struct SynthOutput::Impl
     unsigned int rate = kFallbackRate;
     unsigned int frames = 0;
     unsigned int buffers = 0;
+    unsigned long latencyFrames = 0;
     std::atomic<long> underruns{0};
+    // Sound servers reached through PulseAudio's simple API report no
+    // underflow: a gap shows as the audio rendered falling behind the clock.
+    bool started = false;
+    std::chrono::steady_clock::time_point startTime;
+    std::uint64_t framesRendered = 0;
+    double earliest = 0.0; // the furthest the audio got ahead of the clock
+    double counted = 0.0;  // gap already counted
     // Set once the synthesizer exists; the stream is started only after
     // that, so the callback never sees it half made.
     std::atomic<bool> ready{false};
@@ -88,11 +132,31 @@ struct SynthOutput::Impl
     static int callback(void *output, void *, unsigned int count, double, RtAudioStreamStatus status, void *user)
     {
         auto *self = static_cast<Impl *>(user);
-        if (status & RTAUDIO_OUTPUT_UNDERFLOW)
-            self->underruns.fetch_add(1, std::memory_order_relaxed);
+        self->watchForGaps(count, status);
         auto *samples = static_cast<float *>(output);
         self->render(samples, samples + count, static_cast<int>(count));
         return 0;
+    }
+
+    void watchForGaps(unsigned int count, RtAudioStreamStatus status)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (!started) {
+            raiseToRealTime();
+            started = true;
+            startTime = now;
+        }
+        const double lag = std::chrono::duration<double>(now - startTime).count()
+            - static_cast<double>(framesRendered) / rate;
+        const double period = static_cast<double>(count) / rate;
+        earliest = std::min(earliest, lag);
+        if (status & RTAUDIO_OUTPUT_UNDERFLOW) {
+            underruns.fetch_add(1, std::memory_order_relaxed);
+        } else if (lag - earliest > counted + period) {
+            underruns.fetch_add(1, std::memory_order_relaxed);
+            counted = lag - earliest;
+        }
+        framesRendered += count;
     }
 
     // Opens (does not start) a stereo float stream on the default output of
@@ -101,6 +165,7 @@ struct SynthOutput::Impl
     bool openStream()
     {
         SilenceJackDiagnostics();
+        const QuietAlsaHere quiet;
         std::vector<RtAudio::Api> compiled;
         RtAudio::getCompiledApi(compiled);
         for (RtAudio::Api api : {RtAudio::LINUX_PULSE, RtAudio::LINUX_ALSA, RtAudio::UNIX_JACK}) {
@@ -120,7 +185,7 @@ struct SynthOutput::Impl
                 unsigned int sampleRate = info.preferredSampleRate ? info.preferredSampleRate : kFallbackRate;
                 unsigned int bufferFrames = kBufferFrames;
                 RtAudio::StreamOptions options;
-                options.flags = RTAUDIO_NONINTERLEAVED | RTAUDIO_SCHEDULE_REALTIME;
+                options.flags = RTAUDIO_NONINTERLEAVED;
                 options.numberOfBuffers = kBufferCount;
                 options.streamName = "Ondavel";
                 candidate->openStream(&parameters, nullptr, RTAUDIO_FLOAT32, sampleRate, &bufferFrames,
@@ -132,6 +197,10 @@ struct SynthOutput::Impl
                 rate = audio->getStreamSampleRate() ? audio->getStreamSampleRate() : sampleRate;
                 frames = bufferFrames;
                 buffers = options.numberOfBuffers ? options.numberOfBuffers : kBufferCount;
+                // ALSA and JACK know what their device buffers; PulseAudio's
+                // simple API holds what was asked for.
+                latencyFrames = audio->getStreamLatency() > 0 ? static_cast<unsigned long>(audio->getStreamLatency())
+                                                              : static_cast<unsigned long>(frames) * buffers;
                 return true;
             } catch (const RtAudioError &) {
                 continue;
@@ -292,5 +361,5 @@ double SynthOutput::outputLatencyMs() const
 {
     if (!d->audio || d->rate == 0)
         return 0.0;
-    return 1000.0 * d->frames * d->buffers / d->rate;
+    return 1000.0 * static_cast<double>(d->latencyFrames) / d->rate;
 }

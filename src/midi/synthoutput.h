@@ -38,9 +38,9 @@ public:
     QString audioApi() const;        // "pulse", "alsa", "jack"; empty without a stream
     unsigned int sampleRate() const;
     unsigned int bufferFrames() const;  // frames per callback
-    unsigned int bufferCount() const;   // callbacks' worth of audio the output holds
-    double outputLatencyMs() const;     // configured buffered audio, 0 without a stream
-    long underruns() const;             // callbacks told of an output underflow
+    unsigned int bufferCount() const;   // periods the output was asked to hold
+    double outputLatencyMs() const;     // audio buffered after render(), 0 without a stream
+    long underruns() const;             // gaps seen in the output (reported, or audio behind the clock)
     QString soundFontPath() const;
 
 private:
