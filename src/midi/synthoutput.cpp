@@ -214,8 +214,10 @@ struct SynthOutput::Impl
         if (!audio)
             return;
         try {
+            // Dropped, not drained: draining waits on the sound server, which
+            // can take long on a busy desktop, and the notes were ended anyway.
             if (audio->isStreamRunning())
-                audio->stopStream();
+                audio->abortStream();
             if (audio->isStreamOpen())
                 audio->closeStream();
         } catch (const RtAudioError &) {
