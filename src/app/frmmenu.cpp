@@ -1,6 +1,9 @@
 #include "app/frmmenu.h"
 
 #include "app/frmutama.h"
+#include "notes/frmnote.h"
+#include "midi/frminstrument.h"
+#include "midi/frmvolume.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -107,6 +110,7 @@ void frmMenu::mnuRecord_Click()
 
 void frmMenu::mnuVolume_Click()
 {
+    frmVolume::instance()->exec();
 }
 
 void frmMenu::mnuOption_Click()
@@ -120,10 +124,15 @@ void frmMenu::mnuExit_Click()
 
 void frmMenu::mnuInstrument_Click()
 {
+    frmInstrument::instance()->exec();
 }
 
 void frmMenu::mnuNote_Click()
 {
+    frmNote *note = frmNote::instance();
+    note->show();
+    note->raise();
+    note->activateWindow();
 }
 
 void frmMenu::mnuReadme_Click()

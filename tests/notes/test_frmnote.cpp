@@ -1,3 +1,4 @@
+#include "app/frmmenu.h"
 #include "app/frmutama.h"
 #include "app/globals.h"
 #include "midi/midisink.h"
@@ -519,4 +520,20 @@ TEST_F(NoteView, TheWindowIsTheSizeOfItsLayout)
     EXPECT_EQ(w->cmdStop->text(), QStringLiteral("St&op"));
     EXPECT_FALSE(w->cmdStop->isEnabled());
     EXPECT_TRUE(w->optTempo[1]->isChecked());
+}
+
+TEST_F(NoteView, TheMenuShowsTheOneWindowAndKeepsItsText)
+{
+    press(4);
+    frmNote *w = frmNote::instance();
+    frmMenu::instance()->mnuNote->trigger();
+    EXPECT_TRUE(w->isVisible());
+    frmMenu::instance()->mnuNote->trigger();
+    EXPECT_EQ(frmNote::instance(), w);
+    EXPECT_TRUE(w->isVisible());
+    w->cmdClose->click();
+    frmMenu::instance()->mnuNote->trigger();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->note().text(), QStringLiteral(" 2"));
+    w->hide();
 }
