@@ -1,0 +1,286 @@
+#include "settings/frmoption.h"
+
+#include "app/frmutama.h"
+#include "app/globals.h"
+#include "app/modtransparan.h"
+#include "settings/modlanguage.h"
+#include "settings/modregistry.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+
+static QPointer<frmOption> s_instance;
+
+// The picture lives in this static library, whose resource initialiser the
+// linker would otherwise drop.
+static void InitOptionResources()
+{
+    Q_INIT_RESOURCE(option);
+}
+
+namespace {
+
+struct RecordFormat
+{
+    const char *caption;
+    const char *bits;
+    const char *sampleRate;
+};
+
+// By option index. The captions keep their double space before " 8 Bit".
+constexpr RecordFormat kRecordFormats[4] = {
+    {"44,100 kHz, 16 Bit, Stereo", "16", "44100"},
+    {"44,100 kHz,  8 Bit, Stereo", "8", "44100"},
+    {"48,000 kHz, 16 Bit, Stereo", "16", "48000"},
+    {"48,000 kHz,  8 Bit, Stereo", "8", "48000"},
+};
+
+// Option positions inside the frame, in twips.
+constexpr int kOptionTop[4] = {480, 840, 1200, 1560};
+constexpr int kOptionWidth[4] = {2535, 2415, 2295, 2415};
+
+constexpr QRgb kSeeThrough = qRgb(255, 255, 255);
+
+QFont DialogFont()
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
+                      QStringLiteral("DejaVu Sans")});
+    // 8 points at the 96 dots per inch that the pixel layout assumes.
+    font.setPixelSize(11);
+    return font;
+}
+
+const char *kStyle = R"(
+QLabel#Label1 { color: white; background: transparent; }
+QGroupBox#Frame1 {
+    background: rgb(0, 0, 192); color: white;
+    border: 1px solid rgb(112, 128, 232); border-radius: 3px;
+    margin-top: 6px;
+}
+QGroupBox#Frame1::title {
+    subcontrol-origin: margin; subcontrol-position: top left;
+    left: 7px; padding: 0 3px; color: white; background: rgb(0, 0, 192);
+}
+QRadioButton { color: white; background: transparent; spacing: 5px; }
+QRadioButton::indicator {
+    width: 9px; height: 9px; border-radius: 5px;
+    border: 1px solid rgb(216, 224, 255); background: rgb(0, 0, 128);
+}
+QRadioButton::indicator:checked {
+    background: qradialgradient(cx: 0.5, cy: 0.5, radius: 0.5, fx: 0.5, fy: 0.5,
+        stop: 0 white, stop: 0.5 white, stop: 0.62 rgb(0, 0, 128), stop: 1 rgb(0, 0, 128));
+}
+QRadioButton::indicator:hover { border-color: white; }
+QPushButton {
+    color: rgb(16, 20, 48); padding: 0;
+    border: 1px solid rgb(20, 24, 64); border-radius: 3px;
+    background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 rgb(246, 248, 252), stop:1 rgb(196, 204, 224));
+}
+QPushButton:default { border-color: rgb(255, 200, 64); }
+QPushButton:hover { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 rgb(250, 251, 254), stop:1 rgb(214, 222, 240)); }
+QPushButton:pressed { background: rgb(176, 186, 212); }
+)";
+
+} // namespace
+
+frmOption *frmOption::instance()
+{
+    if (!s_instance) {
+        InitOptionResources();
+        auto *w = new frmOption(frmUtama::exists() ? frmUtama::instance() : nullptr);
+        s_instance = w;
+        w->Form_Load();
+    }
+    return s_instance;
+}
+
+bool frmOption::exists()
+{
+    return !s_instance.isNull();
+}
+
+const QImage &frmOption::Picture()
+{
+    static const QImage picture = [] {
+        InitOptionResources();
+        return QImage(QStringLiteral(":/option/picture.png")).convertToFormat(QImage::Format_RGB32);
+    }();
+    return picture;
+}
+
+frmOption::frmOption(QWidget *owner)
+    : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint)
+{
+    setObjectName(QStringLiteral("frmOption"));
+    setWindowTitle(QStringLiteral("Option"));
+    setWindowModality(Qt::ApplicationModal);
+    setFixedSize(TwipsRect(0, 0, 3390, 3510).size());
+    setFont(DialogFont());
+    setStyleSheet(QString::fromLatin1(kStyle));
+
+    // Built bottom of the stacking order first, so each lies over the last.
+    Label1 = new QLabel(QStringLiteral("Language :"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(TwipsRect(360, 400, 810, 195));
+
+    cmbLanguage = new QComboBox(this);
+    cmbLanguage->setObjectName(QStringLiteral("cmbLanguage"));
+    cmbLanguage->addItems({QStringLiteral("Indonesia"), QStringLiteral("English")});
+    cmbLanguage->setGeometry(TwipsRect(1320, 360, 1815, 315));
+
+    Frame1 = new QGroupBox(QStringLiteral("Record Options"), this);
+    Frame1->setObjectName(QStringLiteral("Frame1"));
+    Frame1->setGeometry(TwipsRect(360, 840, 2775, 1935));
+    for (int i = 0; i < 4; ++i) {
+        auto *opt = new QRadioButton(QString::fromLatin1(kRecordFormats[i].caption), Frame1);
+        opt->setObjectName(QStringLiteral("optFreq%1").arg(i));
+        // A styled frame does not hand its font down.
+        opt->setFont(font());
+        opt->setGeometry(TwipsRect(120, kOptionTop[i], kOptionWidth[i], 255));
+        optFreq[static_cast<std::size_t>(i)] = opt;
+        // Selecting by code counts as a click too, as the load relies on.
+        connect(opt, &QRadioButton::toggled, this, [this, i](bool on) {
+            if (on)
+                optFreq_Click(i);
+        });
+    }
+    optFreq[0]->setChecked(true);
+
+    cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    cmdCancel->setGeometry(TwipsRect(2280, 2880, 855, 255));
+    cmdCancel->setAutoDefault(false);
+    connect(cmdCancel, &QPushButton::clicked, this, &frmOption::cmdCancel_Click);
+
+    cmdOk = new QPushButton(QStringLiteral("&OK"), this);
+    cmdOk->setObjectName(QStringLiteral("cmdOk"));
+    cmdOk->setGeometry(TwipsRect(1320, 2880, 855, 255));
+    cmdOk->setDefault(true);
+    connect(cmdOk, &QPushButton::clicked, this, &frmOption::cmdOk_Click);
+
+    DragHandle::attach(this);
+}
+
+void frmOption::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.drawImage(0, 0, Picture());
+    // Shape1: the blue rounded panel, no border line.
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 192));
+    p.drawRoundedRect(QRectF(TwipsRect(120, 165, 3200, 3200)), 13, 13);
+}
+
+void frmOption::Form_Load()
+{
+    ShapeWindow(this, Picture(), kSeeThrough);
+    LoadFormatChoice();
+    LoadLanguageChoice();
+    RefreshTwipsPerPixel(this);
+}
+
+void frmOption::SetOptionState(int index, bool selected)
+{
+    QRadioButton *opt = optFreq[static_cast<std::size_t>(index)];
+    if (selected) {
+        opt->setChecked(true);
+        return;
+    }
+    // A group of options never lets its selected member go by itself; a
+    // stored "False" for it must leave none selected.
+    opt->setAutoExclusive(false);
+    opt->setChecked(false);
+    opt->setAutoExclusive(true);
+}
+
+void frmOption::LoadFormatChoice()
+{
+    RegKeyPath = kKeyRecordOption;
+    for (int i = 0; i < 4; ++i) {
+        RegReadString(RegKeyPath, QStringLiteral("Freq%1").arg(i + 1), RegValue);
+        if (RegValue.isEmpty())
+            continue;
+        // Anything but a flag (a hand edit) leaves the option as it is.
+        if (RegValue.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+            SetOptionState(i, true);
+        else if (RegValue.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+            SetOptionState(i, false);
+    }
+}
+
+void frmOption::LoadLanguageChoice()
+{
+    RegKeyPath = kKeyLanguage;
+    RegReadString(RegKeyPath, QStringLiteral("Index"), RegValue);
+    // Empty, not a number or not a position of the list: English.
+    bool isNumber = false;
+    const int stored = RegValue.trimmed().toInt(&isNumber);
+    cmbLanguage->setCurrentIndex(isNumber && stored >= 0 && stored < cmbLanguage->count() ? stored : 1);
+
+    RegReadString(RegKeyPath, QStringLiteral("Name"), RegValue);
+    LanguageName = RegValue.isEmpty() ? QStringLiteral("English") : RegValue;
+    ApplyLanguage(LanguageName);
+}
+
+void frmOption::optFreq_Click(int index)
+{
+    FormatIndex = static_cast<std::int16_t>(index);
+}
+
+void frmOption::cmdOk_Click()
+{
+    RegKeyPath = kKeyLanguage;
+    RegWriteString(RegKeyPath, QStringLiteral("Index"), QString::number(cmbLanguage->currentIndex()));
+    RegWriteString(RegKeyPath, QStringLiteral("Name"), cmbLanguage->currentText());
+    LanguageName = cmbLanguage->currentText();
+    ApplyLanguage(LanguageName);
+
+    // Only now: applying the language may have created windows whose loads
+    // moved RegKeyPath elsewhere.
+    RegKeyPath = kKeyRecordOption;
+    for (int i = 0; i < 4; ++i) {
+        RegWriteString(RegKeyPath, QStringLiteral("Freq%1").arg(i + 1),
+                       optFreq[static_cast<std::size_t>(i)]->isChecked() ? QStringLiteral("True")
+                                                                         : QStringLiteral("False"));
+    }
+    ApplyRecordFormat(FormatIndex);
+    Unload(QDialog::Accepted);
+}
+
+void frmOption::ApplyRecordFormat(std::int16_t index)
+{
+    if (index >= 0 && index < 4) {
+        RecordBits = QString::fromLatin1(kRecordFormats[index].bits);
+        RecordSampleRate = QString::fromLatin1(kRecordFormats[index].sampleRate);
+    }
+    // Under the path the caller set.
+    RegWriteString(RegKeyPath, QStringLiteral("SBits"), RecordBits);
+    RegWriteString(RegKeyPath, QStringLiteral("SSample"), RecordSampleRate);
+}
+
+void frmOption::cmdCancel_Click()
+{
+    Unload(QDialog::Rejected);
+}
+
+void frmOption::reject()
+{
+    cmdCancel_Click();
+}
+
+void frmOption::Unload(int result)
+{
+    // Gone at once for everyone who asks, so the next reference creates and
+    // loads a fresh dialog; the object itself goes once its click is handled.
+    s_instance = nullptr;
+    done(result);
+    deleteLater();
+}
