@@ -14,6 +14,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
+#include <QShowEvent>
 
 #include <cmath>
 
@@ -383,6 +384,8 @@ bool frmInstrument::eventFilter(QObject *watched, QEvent *event)
 void frmInstrument::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    if (!event->spontaneous())
+        CentreOverOwner(this);
     // Only now do the lists know their height; bring each choice into view.
     for (QListWidget *list : {lstInstrument, lstMidi, lstBaseKey}) {
         if (list->currentItem())

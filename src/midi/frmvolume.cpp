@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QShowEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -280,8 +281,12 @@ frmVolume::frmVolume(QWidget *owner)
     PBChannel->setRange(0, 15);
     PBVolume->setRange(0, 127);
     // The labels follow the bars as they change; no polling timer is needed.
-    connect(PBChannel, &QProgressBar::valueChanged, this, &frmVolume::RefreshStatus);
-    connect(PBVolume, &QProgressBar::valueChanged, this, &frmVolume::RefreshStatus);
+    // A bar skips its repaint for a step narrower than the style's chunk (on
+    // the channel bar, every single step), so each change repaints it.
+    for (QProgressBar *bar : {PBChannel, PBVolume}) {
+        connect(bar, &QProgressBar::valueChanged, this, &frmVolume::RefreshStatus);
+        connect(bar, &QProgressBar::valueChanged, bar, qOverload<>(&QWidget::update));
+    }
 
     const QFont buttonFont = FontOf({"DejaVu Sans Condensed", "DejaVu Sans"}, 8.25);
     cmdOk = new QPushButton(QStringLiteral("&OK"), this);
@@ -371,6 +376,13 @@ void frmVolume::paintEvent(QPaintEvent *)
         m_panel = VolumePanel(size(), dpr);
     QPainter p(this);
     p.drawPixmap(0, 0, m_panel);
+}
+
+void frmVolume::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        CentreOverOwner(this);
 }
 
 void frmVolume::keyPressEvent(QKeyEvent *event)

@@ -207,6 +207,18 @@ TEST_F(VolumeDialog, HandEditedValuesAreClampedIntoTheBars)
     }
 }
 
+TEST_F(VolumeDialog, ShowsCentredOverItsOwner)
+{
+    QWidget owner(nullptr, Qt::Window | Qt::FramelessWindowHint);
+    owner.setGeometry(100, 120, 499, 202);
+    owner.show();
+    frmVolume *dlg = frmVolume::instance();
+    dlg->setParent(&owner, dlg->windowFlags());
+    dlg->show();
+    EXPECT_LE((dlg->geometry().center() - owner.geometry().center()).manhattanLength(), 1);
+    delete dlg;
+}
+
 TEST_F(VolumeDialog, DragsByItsSurfaceAndItsPlateButNotByItsControls)
 {
     frmVolume *dlg = frmVolume::instance();
