@@ -4,6 +4,8 @@
 #include "notes/frmnote.h"
 #include "midi/frminstrument.h"
 #include "midi/frmvolume.h"
+#include "settings/frmoption.h"
+#include "about/frmabout.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -115,6 +117,7 @@ void frmMenu::mnuVolume_Click()
 
 void frmMenu::mnuOption_Click()
 {
+    frmOption::instance()->exec();
 }
 
 void frmMenu::mnuExit_Click()
@@ -147,4 +150,5 @@ void frmMenu::mnuFHelp_Click()
 
 void frmMenu::mnuAbout_Click()
 {
+    frmAbout::instance()->exec();
 }
