@@ -4,6 +4,7 @@
 #include "app/modtransparan.h"
 #include "midi/dialogowner.h"
 #include "midi/modmidi.h"
+#include "settings/modlanguage.h"
 #include "settings/modregistry.h"
 
 #include <QEvent>
@@ -290,6 +291,7 @@ void frmInstrument::Form_Load()
 
 void frmInstrument::ApplyLanguageOnLoad()
 {
+    ::ApplyLanguageOnLoad();
 }
 
 void frmInstrument::FillInstruments()

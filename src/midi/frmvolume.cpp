@@ -3,6 +3,7 @@
 #include "app/globals.h"
 #include "app/modtransparan.h"
 #include "midi/dialogowner.h"
+#include "settings/modlanguage.h"
 #include "settings/modregistry.h"
 
 #include <QKeyEvent>
@@ -312,6 +313,7 @@ void frmVolume::Form_Load()
 
 void frmVolume::ApplyLanguageOnLoad()
 {
+    ::ApplyLanguageOnLoad();
 }
 
 void frmVolume::LoadVolumeSettings()

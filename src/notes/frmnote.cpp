@@ -8,6 +8,7 @@
 #include "notes/notesymbols.h"
 #include "notes/notetext.h"
 #include "notes/notetextview.h"
+#include "settings/modlanguage.h"
 #include "settings/modregistry.h"
 
 #include <QButtonGroup>
@@ -206,6 +207,7 @@ void frmNote::Form_Load()
 
 void frmNote::ApplyLanguageOnLoad()
 {
+    ::ApplyLanguageOnLoad();
 }
 
 NoteText &frmNote::note() const

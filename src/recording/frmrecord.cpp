@@ -6,6 +6,7 @@
 #include "recording/modrecord.h"
 #include "recording/recordtext.h"
 #include "recording/waveplayer.h"
+#include "settings/modlanguage.h"
 #include "settings/modregistry.h"
 
 #include <QCloseEvent>
@@ -257,6 +258,7 @@ void frmRecord::LoadRecordFormat()
 
 void frmRecord::ApplyLanguageOnLoad()
 {
+    ::ApplyLanguageOnLoad();
 }
 
 void frmRecord::makeDefault(QPushButton *button)
