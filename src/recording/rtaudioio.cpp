@@ -58,6 +58,10 @@ QString OpenOnDesktop(std::unique_ptr<RtAudio> &audio, bool input, int channels,
                       RtAudioFormat format, unsigned int bufferFrames, RtAudioCallback callback,
                       void *user)
 {
+    // Playback through PulseAudio otherwise buffers two seconds, which a
+    // Stop would have to wait out and which holds a monitored sink at that
+    // latency.
+    constexpr unsigned int kOutputBuffers = 8;
     QString lastError;
     bool anyDevice = false;
     for (RtAudio::Api api : DesktopApis()) {
@@ -80,6 +84,8 @@ QString OpenOnDesktop(std::unique_ptr<RtAudio> &audio, bool input, int channels,
             options.streamName = QCoreApplication::applicationName().toStdString();
             if (api == RtAudio::LINUX_ALSA)
                 options.flags |= RTAUDIO_ALSA_USE_DEFAULT;
+            if (!input)
+                options.numberOfBuffers = kOutputBuffers;
             unsigned int frames = bufferFrames;
             candidate->openStream(input ? nullptr : &params, input ? &params : nullptr, format,
                                   static_cast<unsigned int>(rate), &frames, callback, user, &options,
@@ -106,9 +112,13 @@ public:
         m_deliver = std::move(deliver);
         const RtAudioFormat sampleFormat = format.bitsPerSample == 8 ? RTAUDIO_SINT8 : RTAUDIO_SINT16;
         // 50 ms blocks: the file gains nothing from a shorter latency.
-        return OpenOnDesktop(m_audio, true, format.channels, format.samplesPerSec, sampleFormat,
-                             static_cast<unsigned int>(format.samplesPerSec / 20), &DesktopCapture::callback,
-                             this);
+        const QString error = OpenOnDesktop(m_audio, true, format.channels, format.samplesPerSec, sampleFormat,
+                                            static_cast<unsigned int>(format.samplesPerSec / 20),
+                                            &DesktopCapture::callback, this);
+        // RtAudio's PulseAudio backend calls back once before its first read,
+        // with a buffer that holds no sound yet; that block is not recorded.
+        m_skipBlocks = m_audio && m_audio->getCurrentApi() == RtAudio::LINUX_PULSE ? 1 : 0;
+        return error;
     }
 
     QString start() override
@@ -160,11 +170,15 @@ public:
     }
 
 private:
-    static constexpr qint64 kStallMs = 3000;
+    static constexpr qint64 kStallMs = 5000;
 
     static int callback(void *, void *input, unsigned int frames, double, RtAudioStreamStatus, void *user)
     {
         auto *self = static_cast<DesktopCapture *>(user);
+        if (self->m_skipBlocks > 0) {
+            --self->m_skipBlocks;
+            return 0;
+        }
         if (input && frames > 0) {
             self->m_deliver(input, frames);
             self->m_lastDelivery.store(NowMs());
@@ -175,6 +189,7 @@ private:
     std::unique_ptr<RtAudio> m_audio;
     Deliver m_deliver;
     std::atomic<qint64> m_lastDelivery{0};
+    int m_skipBlocks = 0; // touched only by the stream's thread once it runs
     bool m_started = false;
 };
 
@@ -214,8 +229,9 @@ public:
         if (!m_audio)
             return;
         try {
+            // Abort drops what is buffered; a stop would play it out first.
             if (m_audio->isStreamRunning())
-                m_audio->stopStream();
+                m_audio->abortStream();
         } catch (const RtAudioError &) {
         }
     }

@@ -1,0 +1,544 @@
+#include "recordingtest.h"
+
+#include "app/globals.h"
+#include "recording/commondialog.h"
+#include "recording/frmrecord.h"
+#include "recording/modrecord.h"
+#include "recording/wavedevice.h"
+#include "recording/waveplayer.h"
+#include "settings/modregistry.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMutexLocker>
+#include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+namespace {
+
+// The enabled state of cmdRecord, cmdPlay, cmdStop, cmdChoose, picClose, and
+// which button is the default, as the state table writes them.
+struct Row
+{
+    bool record, play, stop, choose, close;
+    const char *defaultButton;
+
+    bool operator==(const Row &o) const
+    {
+        return record == o.record && play == o.play && stop == o.stop && choose == o.choose && close == o.close
+               && std::string(defaultButton) == o.defaultButton;
+    }
+};
+
+void PrintTo(const Row &r, std::ostream *os)
+{
+    *os << "record " << r.record << " play " << r.play << " stop " << r.stop << " choose " << r.choose << " close "
+        << r.close << " default " << r.defaultButton;
+}
+
+const Row kCreated{true, false, false, true, true, "record"};
+const Row kRecordingRow{false, false, true, false, false, "stop"};
+const Row kStopped{true, true, false, true, true, "stop"};
+const Row kPlaying{false, false, true, false, true, "stop"};
+
+Row RowOf(const frmRecord *w)
+{
+    const char *def = w->cmdRecord->isDefault() ? "record" : w->cmdStop->isDefault() ? "stop"
+                                                         : w->cmdPlay->isDefault() ? "play"
+                                                                                   : "none";
+    return {w->cmdRecord->isEnabled(), w->cmdPlay->isEnabled(), w->cmdStop->isEnabled(), w->cmdChoose->isEnabled(),
+            w->picClose->isEnabled(), def};
+}
+
+void Pump(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+class RecordControl : public RecordingTest
+{
+protected:
+    void SetUp() override
+    {
+        RecordingTest::SetUp();
+        ShowRecordMessage = [this](const QString &text) { messages << text; };
+        WaveDevice::instance().setCommandObserver([this](const QString &c) { commands << c; });
+    }
+
+    void TearDown() override
+    {
+        WaveDevice::instance().setCommandObserver(nullptr);
+        ShowRecordMessage = nullptr;
+        CommonDialog::setStandIn(nullptr);
+        if (frmRecord::exists())
+            delete frmRecord::instance();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        RecordingTest::TearDown();
+    }
+
+    frmRecord *window(const QString &file = {})
+    {
+        frmRecord *w = frmRecord::instance();
+        if (!file.isEmpty())
+            w->txtFileName->setText(QDir::toNativeSeparators(file));
+        return w;
+    }
+
+    // Presses Record; `during` runs once the recording has run `ms`, then
+    // Stop is pressed. Returns when the Record click has returned.
+    void record(frmRecord *w, int ms, const std::function<void()> &during = {})
+    {
+        QTimer::singleShot(ms, w, [w, during] {
+            if (during)
+                during();
+            if (w->cmdStop->isEnabled())
+                w->cmdStop->click();
+        });
+        w->cmdRecord->click();
+    }
+
+    void store(const char *bits, const char *rate)
+    {
+        RegWriteString(kKeyRecordOption, QStringLiteral("SBits"), QString::fromLatin1(bits));
+        RegWriteString(kKeyRecordOption, QStringLiteral("SSample"), QString::fromLatin1(rate));
+    }
+
+    QStringList messages;
+    QStringList commands;
+};
+
+TEST_F(RecordControl, SendsTheCommandStringsExactly)
+{
+    const QString target = path(QStringLiteral("a take with spaces.wav"));
+    frmRecord *w = window(target);
+    record(w, 300);
+    ASSERT_GE(commands.size(), 7);
+    EXPECT_EQ(commands[0], QStringLiteral("open new Type waveaudio Alias recsound"));
+    EXPECT_EQ(commands[1], QStringLiteral("set recsound time format ms bitspersample 16 channels 2 bytespersec 22500  "
+                                          "samplespersec 44100"));
+    EXPECT_EQ(commands[2], QStringLiteral("record  recsound"));
+    for (qsizetype i = 3; i + 2 < commands.size(); i += 2) {
+        EXPECT_EQ(commands[i], QStringLiteral("set recsound time format bytes"));
+        EXPECT_EQ(commands[i + 1], QStringLiteral("status recsound length"));
+    }
+    EXPECT_EQ(commands[commands.size() - 2], QStringLiteral("save recsound ") + target);
+    EXPECT_EQ(commands.back(), QStringLiteral("close recsound"));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n'));
+    EXPECT_TRUE(ReadWav(target).ok);
+
+    // The stored format goes into the second command.
+    delete w;
+    store("8", "48000");
+    commands.clear();
+    record(window(target), 100);
+    ASSERT_GE(commands.size(), 2);
+    EXPECT_EQ(commands[1], QStringLiteral("set recsound time format ms bitspersample 8 channels 2 bytespersec 22500  "
+                                          "samplespersec 48000"));
+}
+
+struct FormatCase
+{
+    const char *bits;
+    const char *rate;
+    int subtype;
+};
+
+class RecordFormats : public RecordControl, public ::testing::WithParamInterface<FormatCase>
+{
+};
+
+TEST_P(RecordFormats, TheFileHasTheChosenFormatLengthAndSamples)
+{
+    const FormatCase c = GetParam();
+    store(c.bits, c.rate);
+    const QString target = path(QStringLiteral("take.wav"));
+    frmRecord *w = window(target);
+    const WaveFormat format{QString::fromLatin1(c.bits).toInt(), 2, QString::fromLatin1(c.rate).toInt()};
+    QString sizeWhileRecording;
+    QElapsedTimer clock;
+    clock.start();
+    record(w, 600, [&] { sizeWhileRecording = w->lblSize->text(); });
+    const qint64 ms = clock.elapsed();
+
+    const WavFile wav = ReadWav(target);
+    ASSERT_TRUE(wav.ok);
+    EXPECT_EQ(wav.major(), SF_FORMAT_WAV);
+    EXPECT_EQ(wav.subtype(), c.subtype);
+    EXPECT_EQ(wav.info.channels, 2);
+    EXPECT_EQ(wav.info.samplerate, format.samplesPerSec);
+    // The generator runs in real time: about as many frames as the recording
+    // lasted (a loaded machine may lag, never run ahead).
+    EXPECT_GT(wav.frames(), format.samplesPerSec * 3 / 10);
+    EXPECT_LE(wav.frames(), format.samplesPerSec * (ms + 100) / 1000);
+    EXPECT_EQ(FirstWrongSample(wav, format), -1);
+    EXPECT_TRUE(sizeWhileRecording.endsWith(QStringLiteral(" KB"))) << sizeWhileRecording;
+    EXPECT_NE(sizeWhileRecording, QStringLiteral(".00 KB"));
+    EXPECT_TRUE(w->lblTime->text() == QStringLiteral("00:00") || w->lblTime->text() == QStringLiteral("00:01"))
+        << w->lblTime->text();
+    EXPECT_EQ(RowOf(w), kStopped);
+    EXPECT_FALSE(Recording);
+    EXPECT_FALSE(w->IsRecording);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllFour, RecordFormats,
+                         ::testing::Values(FormatCase{"16", "44100", SF_FORMAT_PCM_16},
+                                           FormatCase{"16", "48000", SF_FORMAT_PCM_16},
+                                           FormatCase{"8", "44100", SF_FORMAT_PCM_U8},
+                                           FormatCase{"8", "48000", SF_FORMAT_PCM_U8}));
+
+TEST_F(RecordControl, AnExistingFileStaysUntilTheNewRecordingReplacesIt)
+{
+    const QString target = path(QStringLiteral("Recorded.wav"));
+    {
+        QFile old(target);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("yesterday's take");
+    }
+    QByteArray during;
+    record(window(target), 300, [&] {
+        QFile f(target);
+        if (f.open(QIODevice::ReadOnly))
+            during = f.readAll();
+    });
+    EXPECT_EQ(during, QByteArray("yesterday's take"));
+    const WavFile wav = ReadWav(target);
+    ASSERT_TRUE(wav.ok);
+    EXPECT_EQ(FirstWrongSample(wav, WaveFormat{}), -1);
+    EXPECT_EQ(FilesIn(dir.path()), QStringList{QStringLiteral("Recorded.wav")});
+}
+
+TEST_F(RecordControl, ATargetThatCannotBeWrittenIsSavedInTheHomeFolderAndSaysWhere)
+{
+    struct Case
+    {
+        const char *name;
+        bool removeFolderWhileRecording;
+    };
+    // A regular file where the folder should be, and a folder deleted during
+    // the recording.
+    QFile blocker(path(QStringLiteral("plain")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    for (const Case &c : {Case{"plain/take.wav", false}, Case{"gone/take.wav", true}}) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        QFile::remove(home() + QStringLiteral("/take.wav"));
+        const QString target = path(QString::fromLatin1(c.name));
+        QDir().mkpath(path(QStringLiteral("gone")));
+        frmRecord *w = window(target);
+        record(w, 300, [&] {
+            if (c.removeFolderWhileRecording)
+                QDir(path(QStringLiteral("gone"))).removeRecursively();
+        });
+        const QString fallback = home() + QStringLiteral("/take.wav");
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].contains(target)) << messages[0];
+        EXPECT_TRUE(messages[0].contains(fallback)) << messages[0];
+        const WavFile wav = ReadWav(fallback);
+        ASSERT_TRUE(wav.ok);
+        EXPECT_GT(wav.frames(), 0);
+        EXPECT_EQ(FirstWrongSample(wav, WaveFormat{}), -1);
+        // Play now plays what was saved.
+        EXPECT_EQ(w->txtFileName->text(), fallback);
+        EXPECT_EQ(RowOf(w), kStopped);
+        EXPECT_TRUE(FilesIn(CacheFolder()).isEmpty());
+    }
+}
+
+TEST_F(RecordControl, AFailingStatusEndsTheRecordingSavesItAndSaysWhatFailed)
+{
+    capture.failAfterFrames = 44100 / 4;
+    const QString target = path(QStringLiteral("Recorded.wav"));
+    frmRecord *w = window(target);
+    QElapsedTimer clock;
+    clock.start();
+    // Stop would come only after ten seconds; the failure must end it first.
+    record(w, 10000);
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_FALSE(Recording);
+    EXPECT_FALSE(w->IsRecording);
+    EXPECT_EQ(RowOf(w), kStopped);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("The generated input broke down."))) << messages[0];
+    EXPECT_TRUE(messages[0].contains(target)) << messages[0];
+    const WavFile wav = ReadWav(target);
+    ASSERT_TRUE(wav.ok);
+    EXPECT_GE(wav.frames(), capture.failAfterFrames);
+    EXPECT_EQ(FirstWrongSample(wav, WaveFormat{}), -1);
+}
+
+TEST_F(RecordControl, NoInputDeviceIsToldAtOnceAndNothingIsWrittenOrCounted)
+{
+    capture.openFailure = QStringLiteral("No sound input device was found.");
+    const QString target = path(QStringLiteral("Recorded.wav"));
+    frmRecord *w = window(target);
+    QElapsedTimer clock;
+    clock.start();
+    record(w, 5000);
+    EXPECT_LT(clock.elapsed(), 1000);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("No sound input device was found."))) << messages[0];
+    EXPECT_TRUE(FilesIn(dir.path()).isEmpty());
+    EXPECT_TRUE(FilesIn(CacheFolder()).isEmpty());
+    EXPECT_EQ(w->lblTime->text(), QStringLiteral("00:00"));
+    EXPECT_EQ(w->lblSize->text(), QStringLiteral("bytes"));
+    EXPECT_EQ(StartSeconds, 0);
+    EXPECT_FALSE(Recording);
+    EXPECT_EQ(RowOf(w), kStopped);
+    EXPECT_EQ(commands.back(), QStringLiteral("close recsound"));
+}
+
+TEST_F(RecordControl, GoesThroughTheStateTableWithTheTimersSecondStop)
+{
+    double now = 1000.0;
+    SetRecordClock([&] { return now; });
+    frmRecord *w = window(path(QStringLiteral("Recorded.wav")));
+    EXPECT_EQ(RowOf(w), kCreated);
+    EXPECT_EQ(w->lblTime->text(), QStringLiteral("00:00"));
+    EXPECT_EQ(w->lblSize->text(), QStringLiteral("bytes"));
+    EXPECT_EQ(w->Label4[0]->text(), QStringLiteral("Time Recording"));
+    EXPECT_FALSE(w->Timer1->isActive());
+
+    Row whileRecording{};
+    bool closeRefused = false;
+    QTimer::singleShot(150, w, [&] { now = 1003.2; });
+    record(w, 400, [&] {
+        whileRecording = RowOf(w);
+        w->picClose->click();
+        w->close();
+        closeRefused = frmRecord::exists() && w->IsRecording;
+    });
+    EXPECT_EQ(whileRecording, kRecordingRow);
+    EXPECT_TRUE(closeRefused);
+    EXPECT_EQ(RowOf(w), kStopped);
+    EXPECT_EQ(w->lblTime->text(), QStringLiteral("00:03"));
+
+    now = 2000.0;
+    w->cmdPlay->click();
+    EXPECT_EQ(RowOf(w), kPlaying);
+    EXPECT_EQ(RecordedLength, QStringLiteral("00:03"));
+    EXPECT_EQ(w->Label4[0]->text(), QStringLiteral("Time Playing"));
+    EXPECT_TRUE(w->Timer1->isActive());
+    EXPECT_TRUE(w->MMC->isPlaying());
+    Pump(200);
+    {
+        QMutexLocker lock(&played->mutex);
+        EXPECT_FALSE(played->samples.empty());
+    }
+
+    // Stop during playback: the player stops and closes, the timer counts on.
+    now = 2001.0;
+    w->cmdStop->click();
+    EXPECT_EQ(RowOf(w), kStopped);
+    EXPECT_FALSE(w->MMC->isOpen());
+    EXPECT_TRUE(w->Timer1->isActive());
+    Pump(50);
+    EXPECT_EQ(w->lblTime->text(), QStringLiteral("00:01"));
+    EXPECT_TRUE(w->Timer1->isActive());
+
+    // When the count reaches the recorded length, Stop's steps run again and
+    // the timer stops.
+    now = 2003.0;
+    Pump(50);
+    EXPECT_EQ(w->lblTime->text(), QStringLiteral("00:03"));
+    EXPECT_FALSE(w->Timer1->isActive());
+    EXPECT_EQ(RowOf(w), kStopped);
+    EXPECT_EQ(w->MMC->Command(), QStringLiteral("Close"));
+}
+
+TEST_F(RecordControl, PlaybackStopsByItselfAtTheRecordedLength)
+{
+    // A recording stopped within half a second shows 00:00; so does the first
+    // tick of its playback.
+    const double now = 500.0;
+    SetRecordClock([&] { return now; });
+    frmRecord *w = window(path(QStringLiteral("Recorded.wav")));
+    record(w, 300);
+    ASSERT_EQ(w->lblTime->text(), QStringLiteral("00:00"));
+    w->cmdPlay->click();
+    EXPECT_EQ(RowOf(w), kPlaying);
+    Pump(100);
+    EXPECT_EQ(RowOf(w), kStopped);
+    EXPECT_FALSE(w->Timer1->isActive());
+    EXPECT_FALSE(w->MMC->isOpen());
+}
+
+TEST_F(RecordControl, ChooseTakesTheNameAndCancelInAFreshWindowEmptiesIt)
+{
+    frmRecord *w = window();
+    EXPECT_EQ(w->txtFileName->text(), QDir::toNativeSeparators(home() + QStringLiteral("/Recorded.wav")));
+    QString filter;
+    int flags = -1;
+    CommonDialog::setStandIn([&](CommonDialog &d) {
+        filter = d.Filter;
+        flags = d.Flags;
+        return true; // Cancel: the name stays as it was, empty at first
+    });
+    w->cmdChoose->click();
+    EXPECT_EQ(filter, QStringLiteral("Wav File|*.wav"));
+    EXPECT_EQ(flags, 4);
+    EXPECT_TRUE(w->txtFileName->text().isEmpty());
+    w->cmdRecord->click();
+    EXPECT_TRUE(commands.isEmpty());
+    EXPECT_EQ(RowOf(w), kCreated);
+
+    const QString chosen = path(QStringLiteral("chosen.wav"));
+    CommonDialog::setStandIn([&](CommonDialog &d) {
+        d.FileName = chosen;
+        return true;
+    });
+    w->cmdChoose->click();
+    EXPECT_EQ(w->txtFileName->text(), chosen);
+    CommonDialog::setStandIn([](CommonDialog &) { return true; });
+    w->cmdChoose->click();
+    EXPECT_EQ(w->txtFileName->text(), chosen);
+}
+
+TEST_F(RecordControl, TheClosePictureDestroysTheWindowAndTheNextOneIsFresh)
+{
+    frmRecord *w = window(path(QStringLiteral("other.wav")));
+    record(w, 200);
+    ASSERT_NE(w->lblSize->text(), QStringLiteral("bytes"));
+    w->picClose->click();
+    EXPECT_FALSE(frmRecord::exists());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    frmRecord *fresh = frmRecord::instance();
+    EXPECT_EQ(fresh->txtFileName->text(), QDir::toNativeSeparators(home() + QStringLiteral("/Recorded.wav")));
+    EXPECT_EQ(fresh->lblTime->text(), QStringLiteral("00:00"));
+    EXPECT_EQ(fresh->lblSize->text(), QStringLiteral("bytes"));
+    EXPECT_EQ(fresh->Label4[0]->text(), QStringLiteral("Time Recording"));
+    EXPECT_EQ(RowOf(fresh), kCreated);
+}
+
+TEST_F(RecordControl, ReadsTheStoredFormatAndFallsBackOnWhatItCannotUse)
+{
+    struct Case
+    {
+        const char *bits;
+        const char *rate;
+        const char *wantBits;
+        const char *wantRate;
+    };
+    for (const Case &c : {Case{"", "", "16", "44100"}, Case{"8", "48000", "8", "48000"},
+                          Case{"16", "44100", "16", "44100"}, Case{"eight", "22050", "16", "44100"},
+                          Case{" 8", "-1", "8", "44100"}}) {
+        store(c.bits, c.rate);
+        RecordBits = QStringLiteral("x");
+        RecordSampleRate = QStringLiteral("y");
+        delete frmRecord::instance();
+        frmRecord::instance();
+        EXPECT_EQ(RecordBits, QString::fromLatin1(c.wantBits)) << c.bits;
+        EXPECT_EQ(RecordSampleRate, QString::fromLatin1(c.wantRate)) << c.rate;
+    }
+}
+
+TEST_F(RecordControl, TheShutdownHookSavesARecordingUnderWayWithoutAQuestion)
+{
+    const QString target = path(QStringLiteral("Recorded.wav"));
+    bool savedInHook = false;
+    record(window(target), 300, [&] {
+        FinishRecordingForShutdown();
+        savedInHook = ReadWav(target).ok;
+    });
+    EXPECT_TRUE(savedInHook);
+    EXPECT_FALSE(Recording);
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(commands.back(), QStringLiteral("close recsound"));
+    EXPECT_EQ(commands.filter(QStringLiteral("save recsound")).size(), 1);
+    EXPECT_EQ(FirstWrongSample(ReadWav(target), WaveFormat{}), -1);
+}
+
+} // namespace
+
+namespace {
+
+// A tone file for the real-audio test: `hz` on both channels at half scale.
+bool WriteTone(const QString &file, int hz, int rate, double seconds)
+{
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE *f = sf_open(QFile::encodeName(file).constData(), SFM_WRITE, &info);
+    if (!f)
+        return false;
+    const auto frames = static_cast<std::size_t>(rate * seconds);
+    std::vector<short> samples(frames * 2);
+    for (std::size_t i = 0; i < frames; ++i) {
+        const auto v = static_cast<short>(std::lround(16000 * std::sin(2 * M_PI * hz * double(i) / rate)));
+        samples[2 * i] = samples[2 * i + 1] = v;
+    }
+    const bool ok = sf_writef_short(f, samples.data(), static_cast<sf_count_t>(frames)) == sf_count_t(frames);
+    sf_close(f);
+    return ok;
+}
+
+TEST_F(RecordControl, RecordsTheDesktopsDefaultInputThroughPulseAudio)
+{
+    if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+        GTEST_SKIP() << "No private PulseAudio runs for this test (scripts/services/pulse.sh exports PULSE_SERVER "
+                        "when it could start one), so the real audio path is not tested here.";
+    SetCaptureFactory(nullptr);
+    SetOutputFactory(nullptr);
+
+    // A tone played into the null sink, recorded from its monitor at
+    // another rate than it was played.
+    const QString tone = path(QStringLiteral("tone.wav"));
+    ASSERT_TRUE(WriteTone(tone, 880, 48000, 6.0));
+    WavePlayer player;
+    player.FileName = tone;
+    ASSERT_EQ(player.setCommand(QStringLiteral("Open")), 0) << player.lastError().toStdString();
+    ASSERT_EQ(player.setCommand(QStringLiteral("Play")), 0) << player.lastError().toStdString();
+
+    // An idle null sink renders two-second blocks and finishes the one under
+    // way before it follows the player; after that its monitor delivers
+    // promptly.
+    Pump(2500);
+    const QString target = path(QStringLiteral("from the monitor.wav"));
+    record(window(target), 2000);
+    player.setCommand(QStringLiteral("Close"));
+    ASSERT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n'));
+
+    const WavFile wav = ReadWav(target);
+    ASSERT_TRUE(wav.ok);
+    EXPECT_EQ(wav.subtype(), SF_FORMAT_PCM_16);
+    EXPECT_EQ(wav.info.samplerate, 44100);
+    ASSERT_GT(wav.frames(), 44100);
+
+    // Pitch from the median distance between rising zero crossings of the
+    // left channel (placed between samples), after the first moments that the
+    // server may fill with silence; a gap from a busy machine does not move a
+    // median.
+    const sf_count_t from = 44100 * 3 / 10;
+    const sf_count_t to = wav.frames();
+    std::vector<double> crossings;
+    double energy = 0;
+    for (sf_count_t i = from + 1; i < to; ++i) {
+        const double a = wav.samples[std::size_t(2 * (i - 1))];
+        const double b = wav.samples[std::size_t(2 * i)];
+        if (a < 0 && b >= 0)
+            crossings.push_back(double(i - 1) + a / (a - b));
+        energy += b * b;
+    }
+    const double rms = std::sqrt(energy / double(to - from));
+    EXPECT_GT(rms, 4000) << "the recording is (nearly) silent";
+    ASSERT_GT(crossings.size(), 100u);
+    std::vector<double> periods;
+    for (std::size_t i = 1; i < crossings.size(); ++i)
+        periods.push_back(crossings[i] - crossings[i - 1]);
+    std::nth_element(periods.begin(), periods.begin() + std::ptrdiff_t(periods.size() / 2), periods.end());
+    EXPECT_NEAR(44100 / periods[periods.size() / 2], 880.0, 4.0);
+}
+
+} // namespace
