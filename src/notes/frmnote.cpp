@@ -22,6 +22,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -104,20 +105,17 @@ frmNote::frmNote()
     setWindowTitle(QStringLiteral("Note View"));
     setObjectName(QStringLiteral("frmNote"));
     setFixedSize(TwipsToPixels(4845), TwipsToPixels(4065));
+    // Scoped to the window's own controls: the file dialogs and message
+    // boxes it opens keep the desktop's look.
     setStyleSheet(QStringLiteral(
-        "QPushButton { color: #3b1111; font-family: 'DejaVu Sans'; font-size: 8pt; font-weight: bold;"
-        "  border: 1px solid #2a0606; border-radius: 4px; padding: 0px;"
+        "#frmNote > QPushButton { color: #3b1111; border: 1px solid #2a0606; border-radius: 4px; padding: 0px;"
         "  background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #fffdf7, stop:1 #e6d9c2); }"
-        "QPushButton:hover { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #ffffff, stop:1 #f1e6d2); }"
-        "QPushButton:pressed { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #dccdb3, stop:1 #f4ecde); }"
-        "QPushButton:focus { border: 1px solid #f0b860; }"
-        "QPushButton:disabled { color: #a4927c; border-color: #4a1a1a;"
+        "#frmNote > QPushButton:hover { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #ffffff, stop:1 #f1e6d2); }"
+        "#frmNote > QPushButton:pressed { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #dccdb3, stop:1 #f4ecde); }"
+        "#frmNote > QPushButton:focus { border: 1px solid #f0b860; }"
+        "#frmNote > QPushButton:disabled { color: #a4927c; border-color: #4a1a1a;"
         "  background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #e8e0d2, stop:1 #cfc3ae); }"
-        "QRadioButton { color: #3b1111; font-family: 'DejaVu Sans'; font-size: 8pt; background: #ffe0c0; spacing: 3px; }"
-        "QScrollBar:vertical { background: #efe5d3; width: 9px; margin: 0; }"
-        "QScrollBar::handle:vertical { background: #b49a7a; border-radius: 3px; min-height: 20px; margin: 1px; }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
+        "#frmNote > QRadioButton { color: #3b1111; background: #ffe0c0; spacing: 3px; }"));
 
     Label1 = new QLabel(QStringLiteral("NOTE VIEW"), this);
     QFont title(QStringLiteral("DejaVu Serif"));
@@ -130,9 +128,23 @@ frmNote::frmNote()
 
     RTF = new NoteTextView(this);
     RTF->setGeometry(TwipsRect(120, 480, 3615, 2775));
+    RTF->verticalScrollBar()->setStyleSheet(QStringLiteral(
+        "QScrollBar:vertical { background: #efe5d3; width: 9px; margin: 0; }"
+        "QScrollBar::handle:vertical { background: #b49a7a; border-radius: 3px; min-height: 20px; margin: 1px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
 
-    auto button = [this](const QString &caption, int top) {
+    // Tahoma is a narrow face: DejaVu Sans, condensed, takes its place (from
+    // its condensed cut where installed, drawn narrower where not).
+    QFont captions(QStringLiteral("DejaVu Sans"));
+    captions.setPointSizeF(8);
+    captions.setStretch(QFont::SemiCondensed);
+    QFont buttonFont = captions;
+    buttonFont.setBold(true);
+
+    auto button = [this, &buttonFont](const QString &caption, int top) {
         auto *b = new QPushButton(caption, this);
+        b->setFont(buttonFont);
         b->setGeometry(TwipsRect(3840, top, 855, 375));
         b->setCursor(Qt::PointingHandCursor);
         return b;
@@ -147,13 +159,10 @@ frmNote::frmNote()
     cmdStop->setEnabled(false);
 
     Label2 = new QLabel(QStringLiteral("Tempo"), this);
-    QFont small(QStringLiteral("DejaVu Sans"));
-    small.setPointSizeF(8);
-    small.setBold(true);
-    Label2->setFont(small);
+    Label2->setFont(buttonFont);
     Label2->setStyleSheet(QStringLiteral("color: #5a1a1a; background: transparent;"));
-    Label2->move(TwipsToPixels(180), TwipsToPixels(3480));
-    Label2->adjustSize();
+    Label2->setGeometry(TwipsRect(180, 3480, 735, 255));
+    Label2->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
     auto *tempoGroup = new QButtonGroup(this);
     const std::array<const char *, 3> tempoCaptions = {"Slow", "Medium", "Fast"};
@@ -161,6 +170,7 @@ frmNote::frmNote()
     const std::array<int, 3> tempoWidth = {855, 855, 735};
     for (int i = 0; i < 3; ++i) {
         auto *option = new QRadioButton(QString::fromLatin1(tempoCaptions[i]), this);
+        option->setFont(captions);
         option->setGeometry(TwipsRect(tempoLeft[i], 3480, tempoWidth[i], 255));
         tempoGroup->addButton(option, i);
         optTempo[i] = option;
@@ -284,8 +294,12 @@ void frmNote::cmdPlay_Click()
         return;
     NotePlaying = true;
     note().setSelStart(0);
-    cmdPlay->setEnabled(false);
+    RTF->setReadOnly(true);
+    const bool playHadFocus = cmdPlay->hasFocus();
     cmdStop->setEnabled(true);
+    cmdPlay->setEnabled(false);
+    if (playHadFocus)
+        cmdStop->setFocus();
     Timer1->start();
 }
 
@@ -331,7 +345,11 @@ void frmNote::StopPlayback()
     Timer1->stop();
     Timer2->stop();
     RTF->setLitSpan(0, 0);
+    RTF->setReadOnly(false);
+    const bool stopHadFocus = cmdStop->hasFocus();
     cmdPlay->setEnabled(true);
+    if (stopHadFocus)
+        cmdPlay->setFocus();
     cmdStop->setEnabled(false);
     NotePlaying = false;
 }

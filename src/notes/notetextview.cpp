@@ -277,6 +277,10 @@ void NoteTextView::resizeEvent(QResizeEvent *event)
     QAbstractScrollArea::resizeEvent(event);
     m_dirtyFrom = 0;
     ensureLayout();
+    // The box only changes width when its scroll bar comes or goes; the
+    // lines wrap anew and the caret is looked for again.
+    if (isVisible())
+        ensureCaretVisible();
 }
 
 void NoteTextView::showEvent(QShowEvent *event)
@@ -413,7 +417,7 @@ void NoteTextView::paintEvent(QPaintEvent *event)
                 x1 += kSpaceAdvance; // a selected line end shows as a little more
             const QRectF band(x0, top + 1, std::max(1, x1 - x0), kLineHeight - 2);
             p.setPen(Qt::NoPen);
-            p.setBrush(focused ? QColor(0xFF, 0xA8, 0x3C, 120) : QColor(0xB8, 0x9C, 0x7A, 90));
+            p.setBrush(focused ? QColor(0xFF, 0xA8, 0x3C, 125) : QColor(0xF0, 0xA0, 0x50, 80));
             p.drawRoundedRect(band, 5, 5);
         }
 
@@ -461,6 +465,8 @@ qsizetype NoteTextView::tokenBoundary(qsizetype from, int direction) const
 void NoteTextView::deleteSelectionOr(int direction)
 {
     NoteText &n = *m_note;
+    if (m_readOnly)
+        return;
     if (n.selLength() == 0) {
         const qsizetype caret = n.caret();
         if (direction < 0 && caret > 0)
@@ -481,7 +487,7 @@ void NoteTextView::copy() const
 
 void NoteTextView::cut()
 {
-    if (m_note->selLength() == 0)
+    if (m_readOnly || m_note->selLength() == 0)
         return;
     copy();
     m_note->replaceSelection({});
@@ -489,6 +495,8 @@ void NoteTextView::cut()
 
 void NoteTextView::paste()
 {
+    if (m_readOnly)
+        return;
     const QString pasted = NoteText::fitToNoteText(QApplication::clipboard()->text());
     if (!pasted.isEmpty())
         m_note->replaceSelection(pasted);
@@ -498,11 +506,13 @@ void NoteTextView::keyPressEvent(QKeyEvent *event)
 {
     NoteText &n = *m_note;
     if (event->matches(QKeySequence::Undo)) {
-        n.undo();
+        if (!m_readOnly)
+            n.undo();
         return;
     }
     if (event->matches(QKeySequence::Redo)) {
-        n.redo();
+        if (!m_readOnly)
+            n.redo();
         return;
     }
     if (event->matches(QKeySequence::Copy)) {
@@ -577,6 +587,8 @@ void NoteTextView::keyPressEvent(QKeyEvent *event)
         return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
+        if (m_readOnly)
+            break;
         n.replaceSelection(u"\n", NoteText::EditKind::Typing);
         return;
     default:
@@ -584,7 +596,7 @@ void NoteTextView::keyPressEvent(QKeyEvent *event)
     }
 
     QString typed;
-    if (!ctrl && !(event->modifiers() & Qt::AltModifier)) {
+    if (!m_readOnly && !ctrl && !(event->modifiers() & Qt::AltModifier)) {
         for (QChar c : event->text()) {
             if (c.unicode() >= 0x20 && c.unicode() != 0x7F)
                 typed += c;
@@ -601,7 +613,7 @@ void NoteTextView::keyPressEvent(QKeyEvent *event)
 void NoteTextView::inputMethodEvent(QInputMethodEvent *event)
 {
     const QString committed = NoteText::fitToNoteText(event->commitString());
-    if (!committed.isEmpty())
+    if (!committed.isEmpty() && !m_readOnly)
         m_note->replaceSelection(committed, NoteText::EditKind::Typing);
     event->accept();
 }
@@ -666,13 +678,14 @@ void NoteTextView::contextMenuEvent(QContextMenuEvent *event)
         action->setEnabled(enabled);
         QObject::connect(action, &QAction::triggered, slot);
     };
-    add(tr("&Undo"), QKeySequence::Undo, n.canUndo(), [&n] { n.undo(); });
-    add(tr("&Redo"), QKeySequence::Redo, n.canRedo(), [&n] { n.redo(); });
+    const bool editable = !m_readOnly;
+    add(tr("&Undo"), QKeySequence::Undo, editable && n.canUndo(), [&n] { n.undo(); });
+    add(tr("&Redo"), QKeySequence::Redo, editable && n.canRedo(), [&n] { n.redo(); });
     menu.addSeparator();
-    add(tr("Cu&t"), QKeySequence::Cut, hasSelection, [this] { cut(); });
+    add(tr("Cu&t"), QKeySequence::Cut, editable && hasSelection, [this] { cut(); });
     add(tr("&Copy"), QKeySequence::Copy, hasSelection, [this] { copy(); });
-    add(tr("&Paste"), QKeySequence::Paste, !QApplication::clipboard()->text().isEmpty(), [this] { paste(); });
-    add(tr("&Delete"), QKeySequence::Delete, hasSelection, [&n] { n.replaceSelection({}); });
+    add(tr("&Paste"), QKeySequence::Paste, editable && !QApplication::clipboard()->text().isEmpty(), [this] { paste(); });
+    add(tr("&Delete"), QKeySequence::Delete, editable && hasSelection, [&n] { n.replaceSelection({}); });
     menu.addSeparator();
     add(tr("Select &All"), QKeySequence::SelectAll, !n.isEmpty(), [&n] { n.selectAll(); });
     menu.exec(event->globalPos());

@@ -29,6 +29,11 @@ public:
     // The token whose key the playback holds down, drawn lit; length 0 for none.
     void setLitSpan(qsizetype start, qsizetype length);
 
+    // While the playback runs the text is not edited by hand: the selection
+    // is the playback's, and typing would replace the token being played.
+    void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
+    bool isReadOnly() const { return m_readOnly; }
+
     // Layout queries, in viewport coordinates (tests and the input method).
     QRect caretRect(qsizetype position);
     qsizetype positionAt(QPoint point);
@@ -85,6 +90,7 @@ private:
     bool m_movingVertically = false;
     bool m_caretOn = true;
     bool m_dragging = false;
+    bool m_readOnly = false;
     QBasicTimer m_blink;
 
     int m_advance[256] = {};

@@ -506,7 +506,16 @@ TEST_F(NoteView, TheUserMayTypeIntoTheText)
     w->optTempo[1]->setFocus();
     QTest::keyClick(w->optTempo[1], Qt::Key_Return);
     EXPECT_TRUE(NotePlaying);
+
+    // During playback the selection is the playback's: typing would replace
+    // the token being played, so the text takes no typing then.
+    w->Timer1_Timer();
+    QTest::keyClicks(w->RTF, QStringLiteral("xy"));
+    QTest::keyClick(w->RTF, Qt::Key_Delete);
+    EXPECT_EQ(w->note().text(), QStringLiteral(" $ 0"));
     w->cmdStop->click();
+    QTest::keyClicks(w->RTF, QStringLiteral("9")); // in place of the token played last
+    EXPECT_EQ(w->note().text(), QStringLiteral(" 9 0"));
 }
 
 TEST_F(NoteView, TheWindowIsTheSizeOfItsLayout)
