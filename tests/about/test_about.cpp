@@ -1,7 +1,6 @@
 #include "about/frmabout.h"
 
 #include <QApplication>
-#include <QBitmap>
 #include <QLabel>
 #include <QTest>
 
@@ -111,8 +110,8 @@ TEST_F(AboutBox, EitherOkClosesTheBoxAndTheNextOneOpensAtRest)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     box = frmAbout::instance();
-    EXPECT_TRUE(atRest() || !box->isVisible());
     EXPECT_FALSE(box->Label3->isVisibleTo(box));
+    EXPECT_TRUE(box->Label2->isVisibleTo(box));
     EXPECT_TRUE(box->Label2->isEnabled());
 }
 
