@@ -19,7 +19,8 @@ void StopNote(std::int16_t key);
 void SelectInstrument(std::int16_t channel, std::int16_t program);
 void OpenSavedMidiDevice();
 void OpenCurrentMidiDevice();
-// Shutdown: ends every note still sounding, closes MidiOutHandle, result into MidiResult.
+// Shutdown: ends every note still sounding, closes MidiOutHandle, result into
+// MidiResult; MidiOutHandle is 0 afterwards (a close of nothing leaves it so).
 void CloseMidiDevice();
 
 // Product names of the outputs, in device-number order (position i is device i).
