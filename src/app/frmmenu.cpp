@@ -4,6 +4,7 @@
 #include "notes/frmnote.h"
 #include "midi/frminstrument.h"
 #include "midi/frmvolume.h"
+#include "recording/frmrecord.h"
 #include "settings/frmoption.h"
 #include "about/frmabout.h"
 
@@ -108,6 +109,10 @@ bool OpenWithDesktop(const QString &path)
 
 void frmMenu::mnuRecord_Click()
 {
+    frmRecord *record = frmRecord::instance();
+    record->show();
+    record->raise();
+    record->activateWindow();
 }
 
 void frmMenu::mnuVolume_Click()

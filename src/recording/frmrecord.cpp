@@ -24,6 +24,8 @@
 #include <QStyleOption>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 QPointer<frmRecord> s_instance;
@@ -75,6 +77,28 @@ protected:
             style()->drawItemText(&p, caption, Qt::AlignCenter | Qt::TextShowMnemonic, palette(), isEnabled(), text,
                                   QPalette::WindowText);
         }
+    }
+};
+
+// A label whose text shrinks to its width rather than lose its end: the size
+// of a long recording has more digits than the place leaves room for.
+class FitLabel final : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        QFont f = font();
+        const QRect room = contentsRect();
+        const int wide = QFontMetrics(f).horizontalAdvance(text());
+        if (wide > room.width() && wide > 0)
+            f.setPointSizeF(std::max(4.0, f.pointSizeF() * room.width() / wide - 0.25));
+        p.setFont(f);
+        p.setPen(palette().color(QPalette::WindowText));
+        p.drawText(room, Qt::AlignLeft | Qt::AlignVCenter, text());
     }
 };
 
@@ -177,8 +201,8 @@ frmRecord::frmRecord()
     Frame2 = new FrameBox(this);
     Frame2->setGeometry(TwipsRect(240, 960, 3015, 855));
     const QFont labelFont = FontOf({"Routed Gothic", "DejaVu Sans"}, 9.75, true);
-    auto label = [&](const QString &text, int left, int top) {
-        auto *l = new QLabel(text, Frame2);
+    auto label = [&](const QString &text, int left, int top, bool fit = false) {
+        QLabel *l = fit ? new FitLabel(text, Frame2) : new QLabel(text, Frame2);
         l->setFont(labelFont);
         QPalette pal = l->palette();
         pal.setColor(QPalette::WindowText, Qt::black);
@@ -189,9 +213,9 @@ frmRecord::frmRecord()
         return l;
     };
     Label4[0] = label(QStringLiteral("Time Recording"), 120, 240);
-    lblTime = label(QStringLiteral("00:00"), 1920, 240);
+    lblTime = label(QStringLiteral("00:00"), 1920, 240, true);
     Label4[1] = label(QStringLiteral("File Size"), 120, 480);
-    lblSize = label(QStringLiteral("bytes"), 1920, 480);
+    lblSize = label(QStringLiteral("bytes"), 1920, 480, true);
 
     Frame1 = new FrameBox(this);
     Frame1->setTitle(QStringLiteral("File Save"));
