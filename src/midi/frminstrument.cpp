@@ -12,11 +12,11 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
 #include <QShowEvent>
 
+#include <algorithm>
 #include <cmath>
 
 const std::array<const char *, frmInstrument::kInstrumentCount> frmInstrument::kInstrumentNames = {
