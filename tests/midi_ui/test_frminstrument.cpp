@@ -1,6 +1,7 @@
 #include "testports.h"
 #include "testsupport.h"
 
+#include "app/frmutama.h"
 #include "app/globals.h"
 #include "midi/frminstrument.h"
 #include "midi/modmidi.h"
@@ -162,10 +163,12 @@ TEST_F(InstrumentDialog, GunshotInBSoundsOnTheNextPress)
     EXPECT_EQ(Saved(kKeyInstrument, "Base Key"), "11");
     EXPECT_EQ(BaseKey, 11);
 
+    // Pressed on the piano itself, as the user would.
+    frmUtama *piano = frmUtama::instance();
     for (std::int16_t k : {0, 7, 40}) {
         ports->sent->clear();
-        StartNote(k);
-        StopNote(k);
+        piano->imgTuts_MouseDown(k, 1, 0, 0, 0);
+        piano->imgTuts_MouseUp(k, 1, 0, 0, 0);
         const std::vector<SentMessage> expected{{1, Msg(0x95, 48 + 11 + k, 100)}, {1, Msg(0x85, 48 + 11 + k, 0)}};
         EXPECT_EQ(*ports->sent, expected) << "key " << k;
     }

@@ -1,6 +1,7 @@
 #include "testports.h"
 #include "testsupport.h"
 
+#include "app/frmutama.h"
 #include "app/globals.h"
 #include "midi/frmvolume.h"
 #include "midi/modmidi.h"
@@ -124,9 +125,10 @@ TEST_F(VolumeDialog, OkSavesAndTheNextNoteGoesOutOnTheNewChannel)
     // No program change follows a change of channel: nothing was sent at all.
     EXPECT_TRUE(ports->sent->empty());
 
-    StartNote(0);
+    frmUtama::instance()->imgTuts_MouseDown(0, 1, 0, 0, 0);
     ASSERT_EQ(ports->sent->size(), 1u);
     EXPECT_EQ(ports->sent->front().message, 0x93u + 48 * 256 + 100 * 65536);
+    frmUtama::instance()->imgTuts_MouseUp(0, 1, 0, 0, 0);
 
     // And the next opening shows the saved values.
     dlg = frmVolume::instance();
