@@ -207,9 +207,10 @@ frmRecord::frmRecord()
         QPalette pal = l->palette();
         pal.setColor(QPalette::WindowText, Qt::black);
         l->setPalette(pal);
-        // From its left edge to the frame's inner edge, so the longest size fits.
+        // A value reaches to the frame's inner edge, so that a long size fits.
         const QRect at = TwipsRect(left, top, 0, 0);
-        l->setGeometry(at.left(), at.top(), Frame2->width() - at.left() - 3, l->sizeHint().height());
+        const int width = fit ? Frame2->width() - at.left() - 3 : l->sizeHint().width();
+        l->setGeometry(at.left(), at.top(), width, l->sizeHint().height());
         return l;
     };
     Label4[0] = label(QStringLiteral("Time Recording"), 120, 240);

@@ -1,5 +1,6 @@
 #include "recordingtest.h"
 
+#include "app/frmutama.h"
 #include "app/globals.h"
 #include "recording/commondialog.h"
 #include "recording/frmrecord.h"
@@ -8,11 +9,13 @@
 #include "recording/waveplayer.h"
 #include "settings/modregistry.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QMutexLocker>
 #include <QPushButton>
 #include <QTimer>
@@ -457,6 +460,43 @@ TEST_F(RecordControl, TheShutdownHookSavesARecordingUnderWayWithoutAQuestion)
     EXPECT_EQ(commands.back(), QStringLiteral("close recsound"));
     EXPECT_EQ(commands.filter(QStringLiteral("save recsound")).size(), 1);
     EXPECT_EQ(FirstWrongSample(ReadWav(target), WaveFormat{}), -1);
+}
+
+TEST_F(RecordControl, ExitDuringARecordingSavesItBeforeTheProcessEnds)
+{
+    const QString target = path(QStringLiteral("Recorded.wav"));
+    bool savedAtExit = false;
+    frmUtama::setExitFunction([&] { savedAtExit = ReadWav(target).ok && !Recording; });
+    record(window(target), 300, [] { frmUtama::instance()->Form_Unload(); });
+    EXPECT_TRUE(savedAtExit);
+    EXPECT_EQ(FirstWrongSample(ReadWav(target), WaveFormat{}), -1);
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(RecordControl, DragsByItsBackgroundButNotByItsFrames)
+{
+    frmRecord *w = window();
+    w->show();
+    // A right-button press where the window system would deliver it: to the
+    // control under the pointer, in its own coordinates.
+    auto press = [w](QPoint at) {
+        QWidget *target = w->childAt(at) ? w->childAt(at) : w;
+        const QPoint local = target->mapFrom(w, at);
+        QMouseEvent down(QEvent::MouseButtonPress, local, w->mapToGlobal(at), Qt::RightButton, Qt::RightButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(target, &down);
+        const bool dragging = Dragging;
+        QMouseEvent up(QEvent::MouseButtonRelease, local, w->mapToGlobal(at), Qt::RightButton, Qt::NoButton,
+                       Qt::NoModifier);
+        QApplication::sendEvent(target, &up);
+        return dragging;
+    };
+    EXPECT_TRUE(press(QPoint(3, 3)));     // the window's own edge
+    EXPECT_TRUE(press(QPoint(12, 100)));  // the red shape beside the frames
+    EXPECT_TRUE(press(QPoint(100, 170))); // the shape below them
+    EXPECT_FALSE(press(QPoint(100, 90))); // inside the time and size frame
+    EXPECT_FALSE(press(QPoint(30, 30)));  // a button
+    EXPECT_FALSE(Dragging);
 }
 
 } // namespace
