@@ -14,7 +14,8 @@ packages=(
   libfluidsynth-dev libjack-jackd2-dev fluid-soundfont-gm
   librtmidi-dev librtaudio-dev libasound2-dev libsndfile1-dev libsqlite3-dev
   libgtest-dev libbenchmark-dev
-  fonts-dejavu-core fonts-routed-gothic fonts-roboto-slab fonts-liberation
+  fonts-dejavu-core fonts-dejavu-extra fonts-routed-gothic fonts-roboto-slab fonts-liberation
+  fonts-urw-base35 fonts-comic-neue
 )
 if [ "$mode" = test ]; then
   # The test run needs a JACK server for the external MIDI path and a private
