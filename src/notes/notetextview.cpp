@@ -324,43 +324,60 @@ void NoteTextView::focusOutEvent(QFocusEvent *event)
     viewport()->update();
 }
 
+void NoteTextView::drawChip(QPainter &p, QChar c, std::int16_t key, const QRectF &cell, bool lit) const
+{
+    const bool black = IsBlackKey(key);
+    const QRectF chip(cell.left() + 1.5, cell.top() + kChipTop + 0.5, kChipWidth - 1, kChipHeight - 1);
+    QPainterPath path;
+    path.addRoundedRect(chip, 4, 4);
+    QLinearGradient fill(chip.topLeft(), chip.bottomLeft());
+    QColor border;
+    QColor ink;
+    if (lit) {
+        fill.setColorAt(0, black ? QColor(0xE0, 0x86, 0x2A) : QColor(0xFF, 0xDC, 0x96));
+        fill.setColorAt(1, black ? QColor(0x9A, 0x4C, 0x0A) : QColor(0xF4, 0xA2, 0x3A));
+        border = QColor(0x8A, 0x44, 0x08);
+        ink = black ? QColor(0xFF, 0xF8, 0xEC) : QColor(0x3A, 0x1C, 0x04);
+    } else if (black) {
+        fill.setColorAt(0, QColor(0x4C, 0x44, 0x3E));
+        fill.setColorAt(1, QColor(0x14, 0x10, 0x0E));
+        border = QColor(0x0A, 0x08, 0x06);
+        ink = QColor(0xFB, 0xF5, 0xEA);
+    } else {
+        fill.setColorAt(0, QColor(0xFF, 0xFF, 0xFF));
+        fill.setColorAt(1, QColor(0xE6, 0xDE, 0xCF));
+        border = QColor(0x8C, 0x7E, 0x6A);
+        ink = QColor(0x24, 0x1C, 0x16);
+    }
+    p.setPen(QPen(border, 1));
+    p.setBrush(fill);
+    p.drawPath(path);
+    // A thin bevel at the top, as on a key.
+    p.setPen(QPen(black && !lit ? QColor(255, 255, 255, 60) : QColor(255, 255, 255, 200), 1));
+    p.drawLine(QPointF(chip.left() + 3, chip.top() + 1.5), QPointF(chip.right() - 3, chip.top() + 1.5));
+    p.setFont(m_symbolFont);
+    p.setPen(ink);
+    p.drawText(chip.adjusted(0, 0, 0, -1), Qt::AlignCenter, QString(c));
+}
+
 void NoteTextView::drawChar(QPainter &p, QChar c, const QRectF &cell, bool lit) const
 {
     const char16_t u = c.unicode();
     const std::int16_t key = KeyOfSymbol(c);
     if (key != kNoKey) {
-        const bool black = IsBlackKey(key);
-        const QRectF chip(cell.left() + 1.5, cell.top() + kChipTop + 0.5, kChipWidth - 1, kChipHeight - 1);
-        QPainterPath path;
-        path.addRoundedRect(chip, 4, 4);
-        QLinearGradient fill(chip.topLeft(), chip.bottomLeft());
-        QColor border;
-        QColor ink;
-        if (lit) {
-            fill.setColorAt(0, black ? QColor(0xE0, 0x86, 0x2A) : QColor(0xFF, 0xDC, 0x96));
-            fill.setColorAt(1, black ? QColor(0x9A, 0x4C, 0x0A) : QColor(0xF4, 0xA2, 0x3A));
-            border = QColor(0x8A, 0x44, 0x08);
-            ink = black ? QColor(0xFF, 0xF8, 0xEC) : QColor(0x3A, 0x1C, 0x04);
-        } else if (black) {
-            fill.setColorAt(0, QColor(0x4C, 0x44, 0x3E));
-            fill.setColorAt(1, QColor(0x14, 0x10, 0x0E));
-            border = QColor(0x0A, 0x08, 0x06);
-            ink = QColor(0xFB, 0xF5, 0xEA);
-        } else {
-            fill.setColorAt(0, QColor(0xFF, 0xFF, 0xFF));
-            fill.setColorAt(1, QColor(0xE6, 0xDE, 0xCF));
-            border = QColor(0x8C, 0x7E, 0x6A);
-            ink = QColor(0x24, 0x1C, 0x16);
+        // Key caps are drawn once per symbol and state, then copied.
+        const qreal ratio = p.device()->devicePixelRatioF();
+        QPixmap &chip = m_chips[static_cast<std::size_t>(u) * 2 + (lit ? 1 : 0)];
+        if (chip.isNull() || chip.devicePixelRatio() != ratio) {
+            chip = QPixmap(QSize(kChipAdvance, kLineHeight) * ratio);
+            chip.setDevicePixelRatio(ratio);
+            chip.fill(Qt::transparent);
+            QPainter cp(&chip);
+            cp.setRenderHint(QPainter::Antialiasing);
+            cp.setRenderHint(QPainter::TextAntialiasing);
+            drawChip(cp, c, key, QRectF(0, 0, kChipAdvance, kLineHeight), lit);
         }
-        p.setPen(QPen(border, 1));
-        p.setBrush(fill);
-        p.drawPath(path);
-        // A thin bevel at the top, as on a key.
-        p.setPen(QPen(black && !lit ? QColor(255, 255, 255, 60) : QColor(255, 255, 255, 200), 1));
-        p.drawLine(QPointF(chip.left() + 3, chip.top() + 1.5), QPointF(chip.right() - 3, chip.top() + 1.5));
-        p.setFont(m_symbolFont);
-        p.setPen(ink);
-        p.drawText(chip.adjusted(0, 0, 0, -1), Qt::AlignCenter, QString(c));
+        p.drawPixmap(cell.topLeft(), chip);
         return;
     }
     if (u == u' ' || u == u'\t' || u == u'\n' || u == 0xA0)

@@ -12,6 +12,10 @@
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
 #include <QFont>
+#include <QPixmap>
+
+#include <array>
+#include <cstdint>
 
 #include <vector>
 
@@ -79,6 +83,7 @@ private:
 
     qsizetype tokenBoundary(qsizetype from, int direction) const;
     void drawChar(QPainter &p, QChar c, const QRectF &cell, bool lit) const;
+    void drawChip(QPainter &p, QChar c, std::int16_t key, const QRectF &cell, bool lit) const;
 
     NoteText *m_note;
     std::vector<qsizetype> m_lines{0}; // start of each visual line
@@ -97,4 +102,5 @@ private:
     QFont m_symbolFont;
     QFont m_plainFont;
     QFont m_codeFont;
+    mutable std::array<QPixmap, 512> m_chips; // per Latin-1 symbol, unlit and lit
 };

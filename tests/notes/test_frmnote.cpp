@@ -4,6 +4,7 @@
 #include "midi/midisink.h"
 #include "midi/modmidi.h"
 #include "notes/frmnote.h"
+#include "notes/notefile.h"
 #include "notes/notesymbols.h"
 #include "notes/notetext.h"
 #include "notes/notetextview.h"
@@ -545,4 +546,37 @@ TEST_F(NoteView, TheMenuShowsTheOneWindowAndKeepsItsText)
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->note().text(), QStringLiteral(" 2"));
     w->hide();
+}
+
+TEST_F(NoteView, TheSampleTunesPlayEverySymbolAndEndByThemselves)
+{
+    const QStringList tunes = QDir(QStringLiteral(ONDAVEL_TUNES_DIR)).entryList({QStringLiteral("*.nte")}, QDir::Files);
+    ASSERT_GE(tunes.size(), 3);
+    for (const QString &name : tunes) {
+        SCOPED_TRACE(name.toStdString());
+        QString text;
+        QString error;
+        ASSERT_TRUE(ReadNoteFile(QDir(QStringLiteral(ONDAVEL_TUNES_DIR)).filePath(name), text, error));
+        std::vector<std::uint32_t> expected;
+        for (QChar c : text) {
+            if (!IsNoteDelimiter(c)) {
+                ASSERT_NE(KeyOfSymbol(c), kNoKey) << "not a symbol: " << int(c.unicode());
+                expected.push_back(On(KeyOfSymbol(c)));
+                expected.push_back(Off(KeyOfSymbol(c)));
+            }
+        }
+
+        frmNote *w = frmNote::instance();
+        w->note().setText(text);
+        sent().clear();
+        w->cmdPlay->click();
+        for (int tick = 0; tick < 10'000 && NotePlaying; ++tick) {
+            w->Timer1_Timer();
+            if (w->playState() == frmNote::PlayState::Holding)
+                w->Timer2_Timer();
+            w->Timer3_Timer();
+        }
+        EXPECT_FALSE(NotePlaying);
+        EXPECT_EQ(sent(), expected);
+    }
 }
