@@ -580,3 +580,18 @@ TEST_F(NoteView, TheSampleTunesPlayEverySymbolAndEndByThemselves)
         EXPECT_EQ(sent(), expected);
     }
 }
+
+TEST_F(NoteView, ANewWindowTakesTheLanguageAppliedBefore)
+{
+    LanguageName = QStringLiteral("Indonesia");
+    LanguageApplied = true;
+    frmNote *w = frmNote::instance();
+    EXPECT_EQ(w->cmdPlay->text(), QStringLiteral("&Mainkan"));
+    EXPECT_EQ(w->cmdStop->text(), QStringLiteral("&Berhenti"));
+    EXPECT_EQ(w->optTempo[0]->text(), QStringLiteral("Lambat"));
+    // The captions fit their controls.
+    for (QAbstractButton *b : {static_cast<QAbstractButton *>(w->cmdOpen), static_cast<QAbstractButton *>(w->cmdSave),
+                               static_cast<QAbstractButton *>(w->cmdPlay), static_cast<QAbstractButton *>(w->cmdStop),
+                               static_cast<QAbstractButton *>(w->cmdClear), static_cast<QAbstractButton *>(w->cmdClose)})
+        EXPECT_LE(b->sizeHint().width(), b->width() + 12) << b->text().toStdString();
+}
