@@ -19,7 +19,6 @@
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,6 +80,17 @@ private:
 // Seconds of sound the writer may fall behind (a slow disk) before samples
 // are dropped.
 constexpr int kRingSeconds = 8;
+
+mode_t ProcessUmask()
+{
+    // Read once, on the window thread, before any recording thread runs.
+    static const mode_t mask = [] {
+        const mode_t m = ::umask(0);
+        ::umask(m);
+        return m;
+    }();
+    return mask;
+}
 
 QString CacheFolder()
 {
@@ -168,6 +178,8 @@ std::int32_t WaveRecording::record(QString &error)
     if (!error.isEmpty()) {
         stopCapture();
         discardTemporary();
+        ::close(m_fd);
+        m_fd = -1;
         state = State::Open;
         return kWaveErrNoInput;
     }
@@ -310,8 +322,8 @@ bool WaveRecording::createTemporary(QString &error)
             continue;
         }
         // The temporary file becomes the saved one by a rename, so it gets a
-        // saved file's permissions rather than a temporary file's.
-        ::fchmod(fd, 0644);
+        // new file's permissions rather than a temporary file's.
+        ::fchmod(fd, 0666 & ~ProcessUmask());
         SNDFILE *sound = sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE);
         if (!sound) {
             error = QString::fromLocal8Bit(sf_strerror(nullptr));
