@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -594,4 +595,61 @@ TEST_F(NoteView, ANewWindowTakesTheLanguageAppliedBefore)
                                static_cast<QAbstractButton *>(w->cmdPlay), static_cast<QAbstractButton *>(w->cmdStop),
                                static_cast<QAbstractButton *>(w->cmdClear), static_cast<QAbstractButton *>(w->cmdClose)})
         EXPECT_LE(b->sizeHint().width(), b->width() + 12) << b->text().toStdString();
+}
+
+TEST_F(NoteView, TheBackgroundDragsTheWindowAndTheControlsDoNot)
+{
+    frmNote *w = frmNote::instance();
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    const QPoint background(318, 266); // below the Close button
+    QTest::mousePress(w, Qt::LeftButton, {}, background);
+    EXPECT_TRUE(Dragging);
+    QTest::mouseRelease(w, Qt::LeftButton, {}, background);
+    EXPECT_FALSE(Dragging);
+
+    QTest::mousePress(w->RTF->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_FALSE(Dragging);
+    QTest::mouseRelease(w->RTF->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+    w->hide();
+}
+
+TEST(NoteTextViewLayout, LinesWrappedPieceByPieceMatchLinesWrappedAtOnce)
+{
+    // One view follows a session press by press with edits on the way; the
+    // other lays out the final text in one go. Every caret must agree.
+    NoteTextView growing;
+    NoteTextView whole;
+    for (NoteTextView *v : {&growing, &whole}) {
+        v->resize(241, 185);
+        v->show();
+    }
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&growing));
+    NoteText &g = growing.note();
+    for (int i = 0; i < 300; ++i) {
+        g.append(QStringLiteral(" ") + SymbolOfKey(i % kNoteKeyCount));
+        if (i == 120) {
+            g.setSelStart(31);
+            g.replaceSelection(u"long,token\r\nhere");
+            g.setSelStart(g.length());
+        }
+        if (i == 200) {
+            g.setSelStart(5);
+            g.setSelLength(60);
+            g.replaceSelection(u"");
+            g.setSelStart(g.length());
+        }
+        growing.caretRect(g.length()); // lays out as the window would
+    }
+    whole.note().setText(g.text());
+    ASSERT_GT(whole.lineCount(), 10);
+    EXPECT_EQ(growing.lineCount(), whole.lineCount());
+    growing.verticalScrollBar()->setValue(0);
+    whole.verticalScrollBar()->setValue(0);
+    for (qsizetype p = 0; p <= g.length(); ++p) {
+        const QRect caret = whole.caretRect(p);
+        ASSERT_EQ(growing.caretRect(p), caret) << "position " << p;
+        ASSERT_EQ(whole.positionAt(caret.topLeft() + QPoint(1, 4)), p) << "position " << p;
+        ASSERT_LE(caret.right(), whole.viewport()->width() + 8) << "position " << p;
+    }
 }
