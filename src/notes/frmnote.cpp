@@ -80,7 +80,8 @@ bool NoteFileDialog::show(QWidget *parent, Mode mode)
     if (chosen.isEmpty())
         return false;
     FileName = chosen;
-    LastFolder = QFileInfo(chosen).absolutePath();
+    if (mode == Mode::Save)
+        LastFolder = QFileInfo(chosen).absolutePath();
     return true;
 }
 

@@ -28,7 +28,7 @@ struct NoteFileDialog
     QString FileName;
     QString Filter;
     QString InitDir;
-    QString LastFolder; // of the last file chosen; where Save starts
+    QString LastFolder; // of the last file saved: where Save starts again
 
     // Shows the dialog; false on Cancel (FileName then unchanged).
     bool show(QWidget *parent, Mode mode);
