@@ -8,7 +8,12 @@ set -uo pipefail
 build=${1:?build directory}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; wait 2>/dev/null; }
+dirs=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  wait 2>/dev/null
+  for d in "${dirs[@]}"; do rm -rf "$d"; done
+}
 trap cleanup EXIT
 
 for service in "$here"/scripts/services/*.sh; do

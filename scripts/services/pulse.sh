@@ -1,7 +1,7 @@
 # A private PulseAudio for the recording tests: a null sink is the default
 # output and its monitor the default input, so a test can record what it
 # plays, with no sound card. Sourced by scripts/run-tests.sh, which stops every
-# pid in `pids` at the end; exports PULSE_SERVER for the tests. When it cannot
+# pid in `pids` and removes every folder in `dirs` at the end; exports PULSE_SERVER for the tests. When it cannot
 # start, it says so in one line and the test that needs it skips itself.
 
 ondavel_start_pulse() {
@@ -14,6 +14,7 @@ ondavel_start_pulse() {
     echo "pulse: no temporary folder; the real-audio recording test will skip"
     return
   }
+  dirs+=("$dir")
   mkdir -p "$dir/run" "$dir/state" "$dir/home"
   local socket="$dir/run/native"
   # Its own runtime, state and home folders: as root PulseAudio would
