@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -134,6 +135,22 @@ void printOutputLatency()
     std::printf("Synthesizer audio output: %s, %u Hz, %u frames x %u buffers = %.2f ms\n",
                 synth->audioApi().toLocal8Bit().constData(), synth->sampleRate(), synth->bufferFrames(),
                 synth->bufferCount(), synth->outputLatencyMs());
+
+    // Gaps in the output while a player plays: a chord every quarter second
+    // for ten seconds, after the stream has settled.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    const long before = synth->underruns();
+    const auto start = std::chrono::steady_clock::now();
+    for (int beat = 0; beat < 40; ++beat) {
+        for (int note : {60, 64, 67})
+            synth->send(0x90u + (static_cast<std::uint32_t>(note + beat % 5) << 8) + (100u << 16));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        for (int note : {60, 64, 67})
+            synth->send(0x80u + (static_cast<std::uint32_t>(note + beat % 5) << 8));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("Gaps in the output while playing: %ld in %.1f s\n", synth->underruns() - before, seconds);
 }
 
 } // namespace
