@@ -1,6 +1,8 @@
 #include "about/frmabout.h"
 
-#include <QApplication>
+#include "app/modtransparan.h"
+#include "app/windowkit.h"
+
 #include <QCursor>
 #include <QLabel>
 #include <QMouseEvent>
@@ -17,12 +19,6 @@ static void InitAboutResources()
 }
 
 namespace {
-
-// Design rectangles in twips at 15 twips per pixel.
-QRect Twips(int left, int top, int width, int height)
-{
-    return QRect((left + 7) / 15, (top + 7) / 15, (width + 7) / 15, (height + 7) / 15);
-}
 
 // The faces the box was designed with come first; the free look-alikes after
 // them are what a Linux desktop has.
@@ -43,16 +39,6 @@ const QStringList kSansSerif = {QStringLiteral("MS Sans Serif"), QStringLiteral(
 QString Rgb(int r, int g, int b)
 {
     return QStringLiteral("rgb(%1, %2, %3)").arg(r).arg(g).arg(b);
-}
-
-QWidget *OwnerWindow()
-{
-    // Found by class name, so the box does not link the main window.
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (w->inherits("frmUtama"))
-            return w;
-    }
-    return nullptr;
 }
 
 class OutlineShape : public QWidget
@@ -86,7 +72,7 @@ frmAbout *frmAbout::instance()
 {
     if (!s_instance) {
         InitAboutResources();
-        s_instance = new frmAbout(OwnerWindow());
+        s_instance = new frmAbout;
     }
     return s_instance;
 }
@@ -96,13 +82,9 @@ bool frmAbout::exists()
     return !s_instance.isNull();
 }
 
-frmAbout::frmAbout(QWidget *owner)
-    : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint)
+frmAbout::frmAbout()
 {
-    setObjectName(QStringLiteral("frmAbout"));
-    setWindowTitle(QStringLiteral("About"));
-    setWindowModality(Qt::ApplicationModal);
-    setFixedSize(Twips(0, 0, 4365, 2970).size());
+    SetUpModalDialog(this, QStringLiteral("About"), 4365, 2970, DialogEnd::OwnUnload);
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::black);
@@ -114,7 +96,7 @@ frmAbout::frmAbout(QWidget *owner)
     // Built bottom of the stacking order first, so each lies over the last.
     Label2 = new QLabel(QStringLiteral("OK"), this);
     Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setGeometry(Twips(3600, 2400, 615, 255));
+    Label2->setGeometry(TwipsRect(3600, 2400, 615, 255));
     Label2->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     Label2->setFont(DesignFont(kSansSerif, 9.75, true));
     Label2->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; }"
@@ -126,7 +108,7 @@ frmAbout::frmAbout(QWidget *owner)
 
     Label3 = new QLabel(QStringLiteral("OK"), this);
     Label3->setObjectName(QStringLiteral("Label3"));
-    Label3->setGeometry(Twips(3600, 2400, 615, 330));
+    Label3->setGeometry(TwipsRect(3600, 2400, 615, 330));
     Label3->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     Label3->setFont(DesignFont(kSansSerif, 12, true));
     Label3->setStyleSheet(QStringLiteral("QLabel { color: palette(window-text); background: %1; }")
@@ -137,7 +119,7 @@ frmAbout::frmAbout(QWidget *owner)
 
     Label4 = new QLabel(QStringLiteral("ONDAVEL"), this);
     Label4->setObjectName(QStringLiteral("Label4"));
-    Label4->setGeometry(Twips(120, 240, 4095, 710));
+    Label4->setGeometry(TwipsRect(120, 240, 4095, 710));
     Label4->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     Label4->setFont(DesignFont({QStringLiteral("Rockwell"), QStringLiteral("Roboto Slab"),
                                 QStringLiteral("DejaVu Serif")},
@@ -146,7 +128,7 @@ frmAbout::frmAbout(QWidget *owner)
 
     Shape1 = new OutlineShape(this);
     Shape1->setObjectName(QStringLiteral("Shape1"));
-    Shape1->setGeometry(Twips(0, 45, 4320, 2895));
+    Shape1->setGeometry(TwipsRect(0, 45, 4320, 2895));
 
     // The design's line names Windows; here it says what this build needs.
     Label6 = new QLabel(QStringLiteral("For Linux with Qt 6 or higher"), this);
@@ -157,7 +139,7 @@ frmAbout::frmAbout(QWidget *owner)
                                14.25));
     Label6->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; }").arg(Rgb(0, 0, 0), Rgb(255, 255, 255)));
     // Sized to its text, about the centre of the place the design gives it.
-    const QRect place = Twips(120, 645, 4095, 345);
+    const QRect place = TwipsRect(120, 645, 4095, 345);
     Label6->adjustSize();
     Label6->move(place.center().x() - Label6->width() / 2, place.top());
 }

@@ -29,7 +29,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
 
 private:
-    explicit frmAbout(QWidget *owner);
+    frmAbout();
     void Form_MouseMove();
     void Label2_MouseMove();
     void Label2_Click();

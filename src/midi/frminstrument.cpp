@@ -2,7 +2,7 @@
 
 #include "app/globals.h"
 #include "app/modtransparan.h"
-#include "midi/dialogowner.h"
+#include "app/windowkit.h"
 #include "midi/modmidi.h"
 #include "settings/modlanguage.h"
 #include "settings/modregistry.h"
@@ -93,17 +93,6 @@ QString SelectedText(const QListWidget *list)
 {
     const QListWidgetItem *item = list->currentItem();
     return item ? item->text() : QString();
-}
-
-QFont FontOf(std::initializer_list<const char *> families, qreal points)
-{
-    QStringList list;
-    for (const char *f : families)
-        list << QString::fromLatin1(f);
-    QFont font;
-    font.setFamilies(list);
-    font.setPointSizeF(points);
-    return font;
 }
 
 // Black piano lacquer with a soft sheen, a gold pinstripe and the maker's
@@ -198,7 +187,7 @@ const QString kInstrumentStyle = QStringLiteral(
 frmInstrument *frmInstrument::instance()
 {
     if (!s_instance) {
-        auto *w = new frmInstrument(PianoWindow());
+        auto *w = new frmInstrument;
         s_instance = w;
         w->Form_Load();
     }
@@ -210,14 +199,9 @@ bool frmInstrument::exists()
     return !s_instance.isNull();
 }
 
-frmInstrument::frmInstrument(QWidget *owner)
-    : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint)
+frmInstrument::frmInstrument()
 {
-    setObjectName(QStringLiteral("frmInstrument"));
-    setWindowTitle(QStringLiteral("Instrument"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowModality(Qt::ApplicationModal);
-    setFixedSize(TwipsRect(0, 0, 4350, 3375).size());
+    SetUpModalDialog(this, QStringLiteral("Instrument"), 4350, 3375, DialogEnd::DeleteOnClose);
     setStyleSheet(kInstrumentStyle);
 
     // A drafting face, drawn narrow as the captions must fit above the lists.
@@ -386,8 +370,6 @@ bool frmInstrument::eventFilter(QObject *watched, QEvent *event)
 void frmInstrument::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (!event->spontaneous())
-        CentreOverOwner(this);
     // Only now do the lists know their height; bring each choice into view.
     for (QListWidget *list : {lstInstrument, lstMidi, lstBaseKey}) {
         if (list->currentItem())

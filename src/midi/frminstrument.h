@@ -43,7 +43,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    explicit frmInstrument(QWidget *owner);
+    frmInstrument();
     void Form_Load();
     void ApplyLanguageOnLoad();
     void FillInstruments();

@@ -2,7 +2,7 @@
 
 #include "app/globals.h"
 #include "app/modtransparan.h"
-#include "midi/dialogowner.h"
+#include "app/windowkit.h"
 #include "settings/modlanguage.h"
 #include "settings/modregistry.h"
 
@@ -13,7 +13,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRandomGenerator>
-#include <QShowEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -36,18 +35,6 @@ int SavedValueIn(const QString &text, int fallback, int lo, int hi)
     if (!ok || !std::isfinite(v))
         return fallback;
     return static_cast<int>(std::clamp(std::round(v), static_cast<double>(lo), static_cast<double>(hi)));
-}
-
-QFont FontOf(std::initializer_list<const char *> families, qreal points, bool bold = false)
-{
-    QStringList list;
-    for (const char *f : families)
-        list << QString::fromLatin1(f);
-    QFont font;
-    font.setFamilies(list);
-    font.setPointSizeF(points);
-    font.setBold(bold);
-    return font;
 }
 
 // The rounded plate behind the two rows. Like every shape it takes no mouse
@@ -192,7 +179,7 @@ const QString kVolumeStyle = QStringLiteral(
 frmVolume *frmVolume::instance()
 {
     if (!s_instance) {
-        auto *w = new frmVolume(PianoWindow());
+        auto *w = new frmVolume;
         s_instance = w;
         w->Form_Load();
     }
@@ -204,14 +191,9 @@ bool frmVolume::exists()
     return !s_instance.isNull();
 }
 
-frmVolume::frmVolume(QWidget *owner)
-    : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint)
+frmVolume::frmVolume()
 {
-    setObjectName(QStringLiteral("frmVolume"));
-    setWindowTitle(QStringLiteral("Volume Control"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowModality(Qt::ApplicationModal);
-    setFixedSize(TwipsRect(0, 0, 3240, 2160).size());
+    SetUpModalDialog(this, QStringLiteral("Volume Control"), 3240, 2160, DialogEnd::DeleteOnClose);
     setStyleSheet(kVolumeStyle);
 
     Label1 = new QLabel(QStringLiteral("VOLUME CONTROL"), this);
@@ -377,13 +359,6 @@ void frmVolume::paintEvent(QPaintEvent *)
         m_panel = VolumePanel(size(), dpr);
     QPainter p(this);
     p.drawPixmap(0, 0, m_panel);
-}
-
-void frmVolume::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        CentreOverOwner(this);
 }
 
 void frmVolume::keyPressEvent(QKeyEvent *event)

@@ -37,11 +37,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    explicit frmVolume(QWidget *owner);
+    frmVolume();
     void Form_Load();
     void ApplyLanguageOnLoad();
     void LoadVolumeSettings();

@@ -2,6 +2,7 @@
 
 #include "app/globals.h"
 #include "app/modtransparan.h"
+#include "app/windowkit.h"
 #include "recording/commondialog.h"
 #include "recording/modrecord.h"
 #include "recording/recordtext.h"
@@ -32,18 +33,6 @@ QPointer<frmRecord> s_instance;
 
 const QColor kBackColour(0xC0, 0xC0, 0xFF); // &H00FFC0C0&
 const QColor kFillColour(0xC0, 0x00, 0x00); // &H000000C0&
-
-QFont FontOf(std::initializer_list<const char *> families, qreal points, bool bold = false)
-{
-    QStringList list;
-    for (const char *f : families)
-        list << QString::fromLatin1(f);
-    QFont font;
-    font.setFamilies(list);
-    font.setPointSizeF(points);
-    font.setBold(bold);
-    return font;
-}
 
 // A frame in the filled, etched manner of the window: the caption, if any,
 // sits in a gap of the top edge.

@@ -1,8 +1,8 @@
 #include "settings/frmoption.h"
 
-#include "app/frmutama.h"
 #include "app/globals.h"
 #include "app/modtransparan.h"
+#include "app/windowkit.h"
 #include "settings/modlanguage.h"
 #include "settings/modregistry.h"
 
@@ -94,7 +94,7 @@ frmOption *frmOption::instance()
 {
     if (!s_instance) {
         InitOptionResources();
-        auto *w = new frmOption(frmUtama::exists() ? frmUtama::instance() : nullptr);
+        auto *w = new frmOption;
         s_instance = w;
         w->Form_Load();
     }
@@ -115,13 +115,9 @@ const QImage &frmOption::Picture()
     return picture;
 }
 
-frmOption::frmOption(QWidget *owner)
-    : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint)
+frmOption::frmOption()
 {
-    setObjectName(QStringLiteral("frmOption"));
-    setWindowTitle(QStringLiteral("Option"));
-    setWindowModality(Qt::ApplicationModal);
-    setFixedSize(TwipsRect(0, 0, 3390, 3510).size());
+    SetUpModalDialog(this, QStringLiteral("Option"), 3390, 3510, DialogEnd::OwnUnload);
     setFont(DialogFont());
     setStyleSheet(QString::fromLatin1(kStyle));
 

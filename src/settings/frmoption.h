@@ -49,7 +49,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    explicit frmOption(QWidget *owner);
+    frmOption();
     void Form_Load();
     void LoadFormatChoice();
     void LoadLanguageChoice();
