@@ -1,8 +1,8 @@
 #include "app/frmutama.h"
 #include "app/globals.h"
 #include "app/keyimage.h"
-#include "midi/midisink.h"
 #include "midi/modmidi.h"
+#include "recordingports.h"
 #include "settings/modregistry.h"
 #include "testsupport.h"
 
@@ -18,41 +18,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// An external port that keeps every message it is sent.
-struct Log
-{
-    std::vector<std::uint32_t> messages;
-};
-
-class LogSink : public MidiSink
-{
-public:
-    explicit LogSink(std::shared_ptr<Log> log)
-        : m_log(std::move(log))
-    {
-    }
-    void send(std::uint32_t m) override { m_log->messages.push_back(m); }
-
-private:
-    std::shared_ptr<Log> m_log;
-};
-
-class LogPorts : public MidiPortSource
-{
-public:
-    std::shared_ptr<Log> log = std::make_shared<Log>();
-    QStringList portNames() override { return {QStringLiteral("Test Port")}; }
-    std::unique_ptr<MidiSink> open(std::int32_t n, std::int32_t &rc) override
-    {
-        if (n != 0) {
-            rc = kMidiErrBadDeviceId;
-            return nullptr;
-        }
-        rc = kMidiOk;
-        return std::make_unique<LogSink>(log);
-    }
-};
 
 std::uint32_t noteOn(int channel, int note, int velocity)
 {
@@ -77,14 +42,14 @@ protected:
         win = frmUtama::instance();
         ASSERT_TRUE(win->Form_Load());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(win));
-        ports->log->messages.clear();
+        ports->log->sent.clear();
     }
 
     QPoint centreOf(int key) const { return win->key(key)->geometry().center(); }
     QWindow *handle() const { return win->windowHandle(); }
 
     TempSettings settings;
-    std::shared_ptr<LogPorts> ports = std::make_shared<LogPorts>();
+    std::shared_ptr<RecordingPorts> ports = std::make_shared<RecordingPorts>();
     frmUtama *win = nullptr;
     int exits = 0;
 };
@@ -105,7 +70,7 @@ TEST_F(Keyboard, TheTopmostKeyTakesThePressAndKeepsTheMouseUntilRelease)
     QTest::mouseMove(handle(), centreOf(9));
     QTest::mouseRelease(handle(), Qt::LeftButton, {}, centreOf(9));
     EXPECT_FALSE(win->keyShowsPressed(1));
-    EXPECT_EQ(ports->log->messages, (std::vector<std::uint32_t>{noteOn(0, 49, 127), noteOff(0, 49)}));
+    EXPECT_EQ(ports->messages(), (std::vector<std::uint32_t>{noteOn(0, 49, 127), noteOff(0, 49)}));
 }
 
 TEST_F(Keyboard, AnyButtonPlaysAndTheLowerPartOfAWhiteKeyIsWhite)
@@ -121,7 +86,7 @@ TEST_F(Keyboard, AnyButtonPlaysAndTheLowerPartOfAWhiteKeyIsWhite)
     std::vector<std::uint32_t> thrice;
     for (int i = 0; i < 3; ++i)
         thrice.insert(thrice.end(), once.begin(), once.end());
-    EXPECT_EQ(ports->log->messages, thrice);
+    EXPECT_EQ(ports->messages(), thrice);
 }
 
 TEST_F(Keyboard, TheBoardsMarginsPlayNothingAndDrag)
@@ -132,7 +97,7 @@ TEST_F(Keyboard, TheBoardsMarginsPlayNothingAndDrag)
         QTest::mouseRelease(handle(), Qt::LeftButton, {}, margin);
         EXPECT_FALSE(Dragging);
     }
-    EXPECT_TRUE(ports->log->messages.empty());
+    EXPECT_TRUE(ports->messages().empty());
     for (int k = 0; k < frmUtama::kKeyCount; ++k)
         EXPECT_FALSE(win->keyShowsPressed(k));
 }
@@ -151,7 +116,7 @@ TEST_F(Keyboard, PressesUseTheSoundSettingsOfTheMoment)
     NoteVelocity = 0;
     win->imgTuts_MouseDown(40, 1, 0, 0, 0);
     win->imgTuts_MouseUp(40, 1, 0, 0, 0);
-    EXPECT_EQ(ports->log->messages, (std::vector<std::uint32_t>{0x00639F, 0x638F}));
+    EXPECT_EQ(ports->messages(), (std::vector<std::uint32_t>{0x00639F, 0x638F}));
     EXPECT_EQ(win->LastKey, 40);
 }
 
@@ -166,7 +131,7 @@ TEST_F(Keyboard, PlaybackPressesWriteNothingAndKeepLastKey)
     EXPECT_EQ(win->LastKey, 7);
     EXPECT_EQ(NoteSymbol, symbolBefore);
     win->imgTuts_MouseUp(9, 1, 0, 0, 0);
-    EXPECT_EQ(ports->log->messages.size(), 4u);
+    EXPECT_EQ(ports->messages().size(), 4u);
 }
 
 TEST(StartUp, AnEmptyStoreGivesTheDefaults)
@@ -222,7 +187,7 @@ TEST(StartUp, HandEditedSettingsFallBackToTheDefaults)
 TEST(StartUp, SavedSettingsTakeEffect)
 {
     TempSettings settings;
-    auto ports = std::make_shared<LogPorts>();
+    auto ports = std::make_shared<RecordingPorts>();
     SetMidiPortSource(ports);
     frmUtama::setExitFunction([] {});
     RegWriteString(kKeyMidiDevice, QStringLiteral("Index"), QStringLiteral("1"));
@@ -232,7 +197,7 @@ TEST(StartUp, SavedSettingsTakeEffect)
     RegWriteString(kKeyInstrument, QStringLiteral("Index"), QStringLiteral("24"));
     ASSERT_TRUE(frmUtama::instance()->Form_Load());
     frmUtama::instance()->imgTuts_MouseDown(0, 1, 0, 0, 0);
-    EXPECT_EQ(ports->log->messages, (std::vector<std::uint32_t>{0xB3, 0x20B3, 0x18C3, noteOn(3, 50, 100)}));
+    EXPECT_EQ(ports->messages(), (std::vector<std::uint32_t>{0xB3, 0x20B3, 0x18C3, noteOn(3, 50, 100)}));
 }
 
 TEST(StartUp, ASecondInstanceEndsSilently)

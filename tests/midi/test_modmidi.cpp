@@ -1,6 +1,5 @@
-#include "midi/recordingports.h"
-
 #include "app/globals.h"
+#include "common/recordingports.h"
 #include "common/testsupport.h"
 #include "midi/midisink.h"
 #include "midi/modmidi.h"

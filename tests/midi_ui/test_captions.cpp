@@ -1,4 +1,4 @@
-#include "testports.h"
+#include "recordingports.h"
 #include "testsupport.h"
 
 #include "app/globals.h"
@@ -19,7 +19,7 @@ namespace {
 TEST(DialogCaptions, FreshDialogsTakeTheAppliedLanguage)
 {
     TempSettings settings;
-    SetMidiPortSource(std::make_shared<TestPorts>(QStringList{QStringLiteral("Test Synth")}));
+    SetMidiPortSource(std::make_shared<RecordingPorts>(QStringList{QStringLiteral("Test Synth")}));
 
     struct Case
     {

@@ -1,4 +1,4 @@
-#include "testports.h"
+#include "recordingports.h"
 #include "testsupport.h"
 
 #include "app/frmutama.h"
@@ -75,7 +75,7 @@ protected:
                                 QStringLiteral("USB Keystation 61es:USB Keystation 61es MIDI 1 20:0"),
                                 QStringLiteral("Hydrogen:Hydrogen Midi-In 129:0"),
                                 QStringLiteral("FLUID Synth (qsynth):Synth input port (qsynth:0) 130:0")};
-    std::shared_ptr<TestPorts> ports = std::make_shared<TestPorts>(portNames);
+    std::shared_ptr<RecordingPorts> ports = std::make_shared<RecordingPorts>(portNames);
 };
 
 TEST_F(InstrumentDialog, FirstOpeningListsEverythingAndSelectsTheDefaults)
@@ -107,8 +107,8 @@ TEST_F(InstrumentDialog, FirstOpeningListsEverythingAndSelectsTheDefaults)
     EXPECT_EQ(dlg->windowModality(), Qt::ApplicationModal);
     EXPECT_FALSE(dlg->isVisible());
     // Opening looks at the devices but opens none and sends nothing.
-    EXPECT_TRUE(ports->opened.empty());
-    EXPECT_TRUE(ports->sent->empty());
+    EXPECT_TRUE(ports->log->tried.empty());
+    EXPECT_TRUE(ports->log->sent.empty());
 }
 
 TEST_F(InstrumentDialog, ChooseSavesTheDeviceAndReopensIt)
@@ -122,9 +122,9 @@ TEST_F(InstrumentDialog, ChooseSavesTheDeviceAndReopensIt)
     EXPECT_EQ(Saved(kKeyMidiDevice, "Index"), "3");
     EXPECT_EQ(Saved(kKeyMidiDevice, "Name"), portNames[2]);
     EXPECT_EQ(MidiDeviceId, 2);
-    EXPECT_EQ(ports->opened, std::vector<std::int32_t>{2});
+    EXPECT_EQ(ports->log->tried, std::vector<std::int32_t>{2});
     const std::vector<SentMessage> select{{2, 0xB2}, {2, 0x20B2}, {2, 0x18C2}};
-    EXPECT_EQ(*ports->sent, select);
+    EXPECT_EQ(ports->log->sent, select);
     EXPECT_TRUE(errors.texts.isEmpty());
     EXPECT_TRUE(ClosedAndGone());
 
@@ -136,16 +136,16 @@ TEST_F(InstrumentDialog, ChooseSavesTheDeviceAndReopensIt)
     RegWriteString(kKeyInstrument, "Name", QString());
     dlg->cmdChoose->click();
     EXPECT_EQ(Saved(kKeyInstrument, "Name"), "Acoustic Guitar (nylon)");
-    EXPECT_EQ(ports->opened, (std::vector<std::int32_t>{2, 2}));
-    EXPECT_EQ(ports->sent->size(), 6u);
-    EXPECT_TRUE(std::equal(select.begin(), select.end(), ports->sent->begin() + 3));
+    EXPECT_EQ(ports->log->tried, (std::vector<std::int32_t>{2, 2}));
+    EXPECT_EQ(ports->log->sent.size(), 6u);
+    EXPECT_TRUE(std::equal(select.begin(), select.end(), ports->log->sent.begin() + 3));
     EXPECT_TRUE(ClosedAndGone());
 
     // Start-up reads the same choice.
     CloseMidiDevice();
     OpenSavedMidiDevice();
     EXPECT_EQ(MidiDeviceId, 2);
-    EXPECT_EQ(ports->opened.back(), 2);
+    EXPECT_EQ(ports->log->tried.back(), 2);
 }
 
 TEST_F(InstrumentDialog, GunshotInBSoundsOnTheNextPress)
@@ -166,11 +166,11 @@ TEST_F(InstrumentDialog, GunshotInBSoundsOnTheNextPress)
     // Pressed on the piano itself, as the user would.
     frmUtama *piano = frmUtama::instance();
     for (std::int16_t k : {0, 7, 40}) {
-        ports->sent->clear();
+        ports->log->sent.clear();
         piano->imgTuts_MouseDown(k, 1, 0, 0, 0);
         piano->imgTuts_MouseUp(k, 1, 0, 0, 0);
         const std::vector<SentMessage> expected{{1, Msg(0x95, 48 + 11 + k, 100)}, {1, Msg(0x85, 48 + 11 + k, 0)}};
-        EXPECT_EQ(*ports->sent, expected) << "key " << k;
+        EXPECT_EQ(ports->log->sent, expected) << "key " << k;
     }
 }
 
@@ -229,7 +229,7 @@ TEST_F(InstrumentDialog, AnOutputThatWillNotOpenIsReportedAndTheDialogStillClose
     EXPECT_EQ(Saved(kKeyMidiDevice, "Index"), "2");
     EXPECT_EQ(MidiDeviceId, 1);
     EXPECT_EQ(BaseKey, 4);
-    EXPECT_TRUE(ports->sent->empty());
+    EXPECT_TRUE(ports->log->sent.empty());
     EXPECT_TRUE(ClosedAndGone());
 }
 
@@ -250,13 +250,13 @@ TEST_F(InstrumentDialog, CancelChangesNothing)
         EXPECT_TRUE(Saved(kKeyInstrument, name).isEmpty()) << name;
     EXPECT_EQ(BaseKey, 0);
     EXPECT_EQ(MidiDeviceId, 0);
-    EXPECT_EQ(ports->opened, std::vector<std::int32_t>{0});
-    EXPECT_TRUE(ports->sent->empty());
+    EXPECT_EQ(ports->log->tried, std::vector<std::int32_t>{0});
+    EXPECT_TRUE(ports->log->sent.empty());
 
     // The device that was open still plays.
     StartNote(0);
-    ASSERT_EQ(ports->sent->size(), 1u);
-    EXPECT_EQ(ports->sent->front().device, 0);
+    ASSERT_EQ(ports->log->sent.size(), 1u);
+    EXPECT_EQ(ports->log->sent.front().device, 0);
 }
 
 TEST_F(InstrumentDialog, SavedChoicesThatFitNoEntrySelectTheFirst)

@@ -1,4 +1,4 @@
-#include "testports.h"
+#include "recordingports.h"
 #include "testsupport.h"
 
 #include "app/frmutama.h"
@@ -51,7 +51,7 @@ protected:
     }
 
     TempSettings settings;
-    std::shared_ptr<TestPorts> ports = std::make_shared<TestPorts>(QStringList{QStringLiteral("Test Synth")});
+    std::shared_ptr<RecordingPorts> ports = std::make_shared<RecordingPorts>(QStringList{QStringLiteral("Test Synth")});
 };
 
 TEST_F(VolumeDialog, FirstOpeningShowsChannelOneAtFullVolume)
@@ -123,11 +123,11 @@ TEST_F(VolumeDialog, OkSavesAndTheNextNoteGoesOutOnTheNewChannel)
     EXPECT_EQ(NoteVelocity, 100);
     EXPECT_TRUE(ClosedAndGone());
     // No program change follows a change of channel: nothing was sent at all.
-    EXPECT_TRUE(ports->sent->empty());
+    EXPECT_TRUE(ports->log->sent.empty());
 
     frmUtama::instance()->imgTuts_MouseDown(0, 1, 0, 0, 0);
-    ASSERT_EQ(ports->sent->size(), 1u);
-    EXPECT_EQ(ports->sent->front().message, 0x93u + 48 * 256 + 100 * 65536);
+    ASSERT_EQ(ports->log->sent.size(), 1u);
+    EXPECT_EQ(ports->log->sent.front().message, 0x93u + 48 * 256 + 100 * 65536);
     frmUtama::instance()->imgTuts_MouseUp(0, 1, 0, 0, 0);
 
     // And the next opening shows the saved values.
@@ -144,8 +144,8 @@ TEST_F(VolumeDialog, VelocityZeroIsSavedAndSent)
     dlg->cmdOk->click();
     EXPECT_EQ(Saved("Volume"), "0");
     StartNote(5);
-    ASSERT_EQ(ports->sent->size(), 1u);
-    EXPECT_EQ(ports->sent->front().message, 0x90u + 53 * 256);
+    ASSERT_EQ(ports->log->sent.size(), 1u);
+    EXPECT_EQ(ports->log->sent.front().message, 0x90u + 53 * 256);
 }
 
 TEST_F(VolumeDialog, LoadPutsTheSavedValuesIntoEffectAndCancelKeepsThem)
@@ -167,7 +167,7 @@ TEST_F(VolumeDialog, LoadPutsTheSavedValuesIntoEffectAndCancelKeepsThem)
     EXPECT_EQ(Saved("Volume"), "64");
     EXPECT_EQ(MidiChannel, 9);
     EXPECT_EQ(NoteVelocity, 64);
-    EXPECT_TRUE(ports->sent->empty());
+    EXPECT_TRUE(ports->log->sent.empty());
 }
 
 TEST_F(VolumeDialog, CancelOnAnEmptyStoreWritesNothing)

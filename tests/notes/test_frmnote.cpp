@@ -1,13 +1,13 @@
 #include "app/frmmenu.h"
 #include "app/frmutama.h"
 #include "app/globals.h"
-#include "midi/midisink.h"
 #include "midi/modmidi.h"
 #include "notes/frmnote.h"
 #include "notes/notefile.h"
 #include "notes/notesymbols.h"
 #include "notes/notetext.h"
 #include "notes/notetextview.h"
+#include "recordingports.h"
 #include "settings/modregistry.h"
 #include "testsupport.h"
 
@@ -29,37 +29,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// The one external port of these tests: keeps every message it is sent.
-struct Log
-{
-    std::vector<std::uint32_t> messages;
-};
-
-class LogSink : public MidiSink
-{
-public:
-    explicit LogSink(std::shared_ptr<Log> log)
-        : m_log(std::move(log))
-    {
-    }
-    void send(std::uint32_t m) override { m_log->messages.push_back(m); }
-
-private:
-    std::shared_ptr<Log> m_log;
-};
-
-class LogPorts : public MidiPortSource
-{
-public:
-    std::shared_ptr<Log> log = std::make_shared<Log>();
-    QStringList portNames() override { return {QStringLiteral("Test Port")}; }
-    std::unique_ptr<MidiSink> open(std::int32_t n, std::int32_t &rc) override
-    {
-        rc = n == 0 ? kMidiOk : kMidiErrBadDeviceId;
-        return n == 0 ? std::make_unique<LogSink>(log) : nullptr;
-    }
-};
 
 std::uint32_t On(int key)
 {
@@ -119,7 +88,7 @@ protected:
         keys->imgTuts_MouseUp(static_cast<std::int16_t>(key), 1, 0, 0, 0);
     }
 
-    std::vector<std::uint32_t> &sent() { return ports->log->messages; }
+    std::vector<std::uint32_t> sent() const { return ports->messages(); }
 
     struct Dialog
     {
@@ -129,7 +98,7 @@ protected:
     };
 
     TempSettings settings;
-    std::shared_ptr<LogPorts> ports = std::make_shared<LogPorts>();
+    std::shared_ptr<RecordingPorts> ports = std::make_shared<RecordingPorts>();
     frmUtama *keys = nullptr;
     QList<Dialog> dialogs;
     QStringList answers; // what the file dialog answers, in turn; none is Cancel
@@ -171,7 +140,7 @@ TEST_F(NoteView, PlaybackPressesEveryTokenInTurnThroughTheKeyboard)
     for (int k : {0, 2, 13})
         press(k);
     frmNote *w = frmNote::instance();
-    sent().clear();
+    ports->log->sent.clear();
 
     w->cmdPlay->click();
     EXPECT_TRUE(NotePlaying);
@@ -252,7 +221,7 @@ TEST_F(NoteView, NeverEndingTextsAreStoppedAndTheHeldKeyGoesUp)
         SCOPED_TRACE(QString::fromUtf16(c.text).toStdString());
         frmNote *w = frmNote::instance();
         w->note().setText(c.text);
-        sent().clear();
+        ports->log->sent.clear();
         w->cmdPlay->click();
         for (std::size_t i = 0; i < c.keys.size(); ++i) {
             if (i + 1 == c.keys.size() && c.keys[i] == 2)
@@ -569,7 +538,7 @@ TEST_F(NoteView, TheSampleTunesPlayEverySymbolAndEndByThemselves)
 
         frmNote *w = frmNote::instance();
         w->note().setText(text);
-        sent().clear();
+        ports->log->sent.clear();
         w->cmdPlay->click();
         for (int tick = 0; tick < 10'000 && NotePlaying; ++tick) {
             w->Timer1_Timer();
