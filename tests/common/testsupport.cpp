@@ -3,6 +3,10 @@
 #include "app/globals.h"
 #include "settings/modregistry.h"
 
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QWidget>
+
 TempSettings::TempSettings()
 {
     RegUseFolder(m_dir.path());
@@ -49,4 +53,19 @@ ErrorBoxCatcher::ErrorBoxCatcher()
 ErrorBoxCatcher::~ErrorBoxCatcher()
 {
     ShowErrorBox = nullptr;
+}
+
+bool PressDrags(QWidget *window, QPoint at, Qt::MouseButton button, PressTarget target)
+{
+    QWidget *receiver = window;
+    if (target == PressTarget::WidgetUnderPoint && window->childAt(at))
+        receiver = window->childAt(at);
+    const QPoint local = receiver->mapFrom(window, at);
+    const QPoint global = window->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, button, button, Qt::NoModifier);
+    QCoreApplication::sendEvent(receiver, &press);
+    const bool dragging = Dragging;
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, button, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(receiver, &release);
+    return dragging;
 }

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+
+class QWidget;
 
 // An empty settings store in a temporary folder for the life of the object;
 // the program state goes back to its start values as well.
@@ -29,3 +32,16 @@ public:
     QStringList texts;
     QStringList titles;
 };
+
+// Who receives a press sent by PressDrags.
+enum class PressTarget
+{
+    Window,          // the window itself, whatever lies at the point
+    WidgetUnderPoint // the widget there, as the window system delivers it
+};
+
+// Presses `button` at `at` (a point of `window`) and releases it there, and
+// tells whether the press had set Dragging. Dragging is not cleared first:
+// a drag that a release failed to end shows in the next press.
+bool PressDrags(QWidget *window, QPoint at, Qt::MouseButton button = Qt::LeftButton,
+                PressTarget target = PressTarget::Window);

@@ -310,17 +310,7 @@ TEST_F(InstrumentDialog, ToolTipsNameTheSelectedEntryNotTheOneUnderThePointer)
 TEST_F(InstrumentDialog, DragsByItsSurfaceButNotByItsLists)
 {
     frmInstrument *dlg = frmInstrument::instance();
-    auto pressAt = [&](QPoint at) {
-        Dragging = false;
-        QMouseEvent press(QEvent::MouseButtonPress, at, dlg->mapToGlobal(at), Qt::RightButton, Qt::RightButton,
-                          Qt::NoModifier);
-        QCoreApplication::sendEvent(dlg, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, dlg->mapToGlobal(at), Qt::RightButton, Qt::NoButton,
-                            Qt::NoModifier);
-        const bool dragging = Dragging;
-        QCoreApplication::sendEvent(dlg, &release);
-        return dragging;
-    };
+    auto pressAt = [&](QPoint at) { return PressDrags(dlg, at, Qt::RightButton); };
     EXPECT_TRUE(pressAt(QPoint(100, 210)));
     EXPECT_TRUE(pressAt(QPoint(124, 100))); // between two lists
     EXPECT_FALSE(Dragging);

@@ -9,7 +9,6 @@
 
 #include <QCoreApplication>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -224,17 +223,7 @@ TEST_F(VolumeDialog, ShowsCentredOverItsOwner)
 TEST_F(VolumeDialog, DragsByItsSurfaceAndItsPlateButNotByItsControls)
 {
     frmVolume *dlg = frmVolume::instance();
-    auto pressAt = [&](QPoint at) {
-        Dragging = false;
-        QMouseEvent press(QEvent::MouseButtonPress, at, dlg->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier);
-        QCoreApplication::sendEvent(dlg, &press);
-        const bool dragging = Dragging;
-        QMouseEvent release(QEvent::MouseButtonRelease, at, dlg->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                            Qt::NoModifier);
-        QCoreApplication::sendEvent(dlg, &release);
-        return dragging;
-    };
+    auto pressAt = [&](QPoint at) { return PressDrags(dlg, at); };
     EXPECT_TRUE(pressAt(QPoint(40, 130)));  // the panel below the plate
     EXPECT_TRUE(pressAt(QPoint(120, 100))); // the plate: a shape takes no mouse
     EXPECT_FALSE(pressAt(dlg->PBChannel->geometry().center()));

@@ -9,13 +9,11 @@
 #include "recording/waveplayer.h"
 #include "settings/modregistry.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QMutexLocker>
 #include <QPushButton>
 #include <QTimer>
@@ -479,18 +477,7 @@ TEST_F(RecordControl, DragsByItsBackgroundButNotByItsFrames)
     w->show();
     // A right-button press where the window system would deliver it: to the
     // control under the pointer, in its own coordinates.
-    auto press = [w](QPoint at) {
-        QWidget *target = w->childAt(at) ? w->childAt(at) : w;
-        const QPoint local = target->mapFrom(w, at);
-        QMouseEvent down(QEvent::MouseButtonPress, local, w->mapToGlobal(at), Qt::RightButton, Qt::RightButton,
-                         Qt::NoModifier);
-        QApplication::sendEvent(target, &down);
-        const bool dragging = Dragging;
-        QMouseEvent up(QEvent::MouseButtonRelease, local, w->mapToGlobal(at), Qt::RightButton, Qt::NoButton,
-                       Qt::NoModifier);
-        QApplication::sendEvent(target, &up);
-        return dragging;
-    };
+    auto press = [w](QPoint at) { return PressDrags(w, at, Qt::RightButton, PressTarget::WidgetUnderPoint); };
     EXPECT_TRUE(press(QPoint(3, 3)));     // the window's own edge
     EXPECT_TRUE(press(QPoint(12, 100)));  // the red shape beside the frames
     EXPECT_TRUE(press(QPoint(100, 170))); // the shape below them

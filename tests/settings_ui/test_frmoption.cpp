@@ -14,7 +14,6 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -130,17 +129,7 @@ TEST_F(OptionDialog, IsShapedLikeItsPictureAndLaidOutAsDesigned)
 TEST_F(OptionDialog, DragsByItsSurfaceButNotByItsControls)
 {
     frmOption *dlg = frmOption::instance();
-    auto pressAt = [&](QPoint at) {
-        Dragging = false;
-        QMouseEvent press(QEvent::MouseButtonPress, at, dlg->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier);
-        QCoreApplication::sendEvent(dlg, &press);
-        const bool dragging = Dragging;
-        QMouseEvent release(QEvent::MouseButtonRelease, at, dlg->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                            Qt::NoModifier);
-        QCoreApplication::sendEvent(dlg, &release);
-        return dragging;
-    };
+    auto pressAt = [&](QPoint at) { return PressDrags(dlg, at); };
     EXPECT_TRUE(pressAt(QPoint(113, 4)));   // the rim
     EXPECT_TRUE(pressAt(QPoint(20, 200)));  // the blue panel: a shape takes no mouse
     EXPECT_FALSE(pressAt(dlg->cmbLanguage->geometry().center()));
