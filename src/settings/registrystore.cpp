@@ -577,26 +577,21 @@ bool RegistryStore::keyExists(const QString &path)
 
 QStringList RegistryStore::subkeyNames(const QString &path)
 {
-    QStringList names;
-    KeyId key = kHive;
-    if (!ensureOpen() || findKey(kHive, SplitKeyPath(path), key) != kOk)
-        return names;
-    sqlite3_stmt *st = statement(Stmt::ListSubkeys);
-    StatementUse use(st);
-    if (sqlite3_bind_int64(st, 1, key) != SQLITE_OK)
-        return names;
-    while (sqlite3_step(st) == SQLITE_ROW)
-        names << columnText(st, 0);
-    return names;
+    return namesUnder(path, Stmt::ListSubkeys);
 }
 
 QStringList RegistryStore::valueNames(const QString &path)
+{
+    return namesUnder(path, Stmt::ListValues);
+}
+
+QStringList RegistryStore::namesUnder(const QString &path, Stmt list)
 {
     QStringList names;
     KeyId key = kHive;
     if (!ensureOpen() || findKey(kHive, SplitKeyPath(path), key) != kOk)
         return names;
-    sqlite3_stmt *st = statement(Stmt::ListValues);
+    sqlite3_stmt *st = statement(list);
     StatementUse use(st);
     if (sqlite3_bind_int64(st, 1, key) != SQLITE_OK)
         return names;

@@ -120,6 +120,9 @@ private:
     // Walks the path without creating; kNotFound at the first missing part.
     std::int32_t findKey(KeyId from, const QStringList &parts, KeyId &key);
     std::int32_t findChild(KeyId parent, const QString &name, KeyId &child);
+    // The names that the listing statement gives for the key at `path`;
+    // none when the key does not exist.
+    QStringList namesUnder(const QString &path, Stmt list);
     std::int32_t beginWrite();
     std::int32_t commitWrite();
     void rollbackWrite();
