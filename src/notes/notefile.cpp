@@ -4,7 +4,10 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-bool ReadNoteFile(const QString &path, QString &text, QString &error)
+namespace {
+
+// A path that can name a note file at all; `error` says why not.
+bool IsFilePath(const QString &path, QString &error)
 {
     if (path.isEmpty()) {
         error = QStringLiteral("No file name");
@@ -14,6 +17,15 @@ bool ReadNoteFile(const QString &path, QString &text, QString &error)
         error = QStringLiteral("It is a folder");
         return false;
     }
+    return true;
+}
+
+} // namespace
+
+bool ReadNoteFile(const QString &path, QString &text, QString &error)
+{
+    if (!IsFilePath(path, error))
+        return false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         error = file.errorString();
@@ -30,14 +42,8 @@ bool ReadNoteFile(const QString &path, QString &text, QString &error)
 
 bool WriteNoteFile(const QString &path, QStringView text, QString &error)
 {
-    if (path.isEmpty()) {
-        error = QStringLiteral("No file name");
+    if (!IsFilePath(path, error))
         return false;
-    }
-    if (QFileInfo(path).isDir()) {
-        error = QStringLiteral("It is a folder");
-        return false;
-    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         error = file.errorString();
