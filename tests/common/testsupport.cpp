@@ -4,8 +4,11 @@
 #include "settings/modregistry.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QMouseEvent>
 #include <QWidget>
+
+#include <gtest/gtest.h>
 
 TempSettings::TempSettings()
 {
@@ -68,4 +71,17 @@ bool PressDrags(QWidget *window, QPoint at, Qt::MouseButton button, PressTarget 
     QMouseEvent release(QEvent::MouseButtonRelease, local, global, button, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(receiver, &release);
     return dragging;
+}
+
+QByteArray ReadBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+void WriteBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -45,3 +46,8 @@ enum class PressTarget
 // a drag that a release failed to end shows in the next press.
 bool PressDrags(QWidget *window, QPoint at, Qt::MouseButton button = Qt::LeftButton,
                 PressTarget target = PressTarget::Window);
+
+// A file's bytes, or "<unreadable>" when it cannot be read.
+QByteArray ReadBytes(const QString &path);
+// Writes bytes to a file; a failure to open it fails the test.
+void WriteBytes(const QString &path, const QByteArray &bytes);

@@ -10,24 +10,10 @@
 #include <csignal>
 #include <sys/resource.h>
 
+#include "testsupport.h"
+
 #include <gtest/gtest.h>
 
-namespace {
-
-QByteArray ReadBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-void WriteBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-} // namespace
 
 TEST(NoteSymbols, EveryKeyHasItsOwnSymbolAndComesBackAsItself)
 {
