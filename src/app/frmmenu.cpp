@@ -107,12 +107,22 @@ bool OpenWithDesktop(const QString &path)
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
+namespace {
+
+// A tool window beside the keyboard: shown, or brought to the front when it
+// is open already.
+void ShowModeless(QWidget *window)
+{
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+} // namespace
+
 void frmMenu::mnuRecord_Click()
 {
-    frmRecord *record = frmRecord::instance();
-    record->show();
-    record->raise();
-    record->activateWindow();
+    ShowModeless(frmRecord::instance());
 }
 
 void frmMenu::mnuVolume_Click()
@@ -137,10 +147,7 @@ void frmMenu::mnuInstrument_Click()
 
 void frmMenu::mnuNote_Click()
 {
-    frmNote *note = frmNote::instance();
-    note->show();
-    note->raise();
-    note->activateWindow();
+    ShowModeless(frmNote::instance());
 }
 
 void frmMenu::mnuReadme_Click()

@@ -8,6 +8,7 @@
 #include "midi/modmidi.h"
 #include "notes/frmnote.h"
 #include "notes/notesymbols.h"
+#include "recording/modrecord.h"
 #include "settings/modlanguage.h"
 #include "settings/modregistry.h"
 
@@ -26,7 +27,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <optional>
 
 namespace {
 
@@ -119,22 +119,11 @@ private:
     std::function<void()> m_onClick;
 };
 
-std::optional<int> ParseWhole(const QString &text)
-{
-    bool ok = false;
-    const int v = text.trimmed().toInt(&ok, 10);
-    if (!ok)
-        return std::nullopt;
-    return v;
-}
-
-// Reads RegValue as a whole number in [lo, hi]; anything else (a value edited
-// by hand) gives the default.
+// RegValue as a whole number in [lo, hi]; anything else (empty, or a value
+// edited by hand) gives the default.
 int ValueOr(int fallback, int lo, int hi)
 {
-    if (RegValue.isEmpty())
-        return fallback;
-    const auto v = ParseWhole(RegValue);
+    const std::optional<int> v = SavedWhole(RegValue);
     return v && *v >= lo && *v <= hi ? *v : fallback;
 }
 
@@ -163,6 +152,13 @@ bool AcquireInstanceLock()
     return true;
 }
 
+const QImage &KeyPicture(int index, bool pressed)
+{
+    if (frmUtama::isWhiteKey(index))
+        return pressed ? Artwork::WhiteKeyPressed() : Artwork::WhiteKeyReleased();
+    return pressed ? Artwork::BlackKeyPressed() : Artwork::BlackKeyReleased();
+}
+
 void RunShutdown()
 {
     if (s_shutdownDone)
@@ -189,18 +185,7 @@ bool frmUtama::exists()
 
 bool frmUtama::isWhiteKey(int index)
 {
-    switch (((index % 12) + 12) % 12) {
-    case 0:
-    case 2:
-    case 4:
-    case 5:
-    case 7:
-    case 9:
-    case 11:
-        return true;
-    default:
-        return false;
-    }
+    return !IsBlackKey(index);
 }
 
 frmUtama::frmUtama()
@@ -223,7 +208,7 @@ frmUtama::frmUtama()
             continue;
         auto *k = new KeyImage(i, this);
         k->setGeometry(TwipsRect(120 + 300 * white, 1560, 300, 1200));
-        k->setPicture(&Artwork::WhiteKeyReleased());
+        k->setPicture(&KeyPicture(i, false));
         imgTuts[static_cast<std::size_t>(i)] = k;
         ++white;
     }
@@ -233,7 +218,7 @@ frmUtama::frmUtama()
             continue;
         auto *k = new KeyImage(i, this);
         k->setGeometry(TwipsRect(kBlackKeyLeft[black], 1560, 255, 705));
-        k->setPicture(&Artwork::BlackKeyReleased());
+        k->setPicture(&KeyPicture(i, false));
         imgTuts[static_cast<std::size_t>(i)] = k;
         ++black;
     }
@@ -291,11 +276,7 @@ void LoadSoundSettings()
     RegReadString(RegKeyPath, QStringLiteral("Volume"), RegValue);
     NoteVelocity = static_cast<std::int16_t>(ValueOr(127, 0, 127));
 
-    RegKeyPath = kKeyRecordOption;
-    RegReadString(RegKeyPath, QStringLiteral("SBits"), RegValue);
-    RecordBits = RegValue == QLatin1String("8") ? QStringLiteral("8") : QStringLiteral("16");
-    RegReadString(RegKeyPath, QStringLiteral("SSample"), RegValue);
-    RecordSampleRate = RegValue == QLatin1String("48000") ? QStringLiteral("48000") : QStringLiteral("44100");
+    ReadRecordFormat();
 
     RegKeyPath = kKeyInstrument;
     RegReadString(RegKeyPath, QStringLiteral("Base Key"), RegValue);
@@ -310,7 +291,7 @@ void frmUtama::imgTuts_MouseDown(std::int16_t index, std::int16_t, std::int16_t,
 {
     if (index < 0 || index >= kKeyCount)
         return;
-    key(index)->setPicture(isWhiteKey(index) ? &Artwork::WhiteKeyPressed() : &Artwork::BlackKeyPressed());
+    key(index)->setPicture(&KeyPicture(index, true));
     StartNote(index);
     if (NotePlaying)
         return;
@@ -323,14 +304,13 @@ void frmUtama::imgTuts_MouseUp(std::int16_t index, std::int16_t, std::int16_t, f
 {
     if (index < 0 || index >= kKeyCount)
         return;
-    key(index)->setPicture(isWhiteKey(index) ? &Artwork::WhiteKeyReleased() : &Artwork::BlackKeyReleased());
+    key(index)->setPicture(&KeyPicture(index, false));
     StopNote(index);
 }
 
 bool frmUtama::keyShowsPressed(int index) const
 {
-    const QImage *pic = key(index)->picture();
-    return pic == &Artwork::WhiteKeyPressed() || pic == &Artwork::BlackKeyPressed();
+    return key(index)->picture() == &KeyPicture(index, true);
 }
 
 void frmUtama::KeyToSymbol()

@@ -2,6 +2,8 @@
 
 // The piano window: start-up, the 41-key keyboard, shutdown.
 
+#include "notes/notesymbols.h"
+
 #include <QWidget>
 
 #include <array>
@@ -16,7 +18,7 @@ class frmUtama : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr int kKeyCount = 41;
+    static constexpr int kKeyCount = kNoteKeyCount;
 
     // The one main window; created (not loaded, not shown) on first call.
     static frmUtama *instance();

@@ -48,10 +48,16 @@ extern std::int32_t TwipsPerPixelX;
 extern std::int32_t TwipsPerPixelY;
 extern QRegion WindowRegion;
 
-// The one failure the program shows the user (a MIDI device that will not open)
-// goes through this hook, so the engines stay free of widgets and tests can
-// watch the message without a modal box. Arguments: text, title.
-using ErrorBoxFn = std::function<void(const QString &text, const QString &title)>;
+// Every message the program shows the user (a MIDI device that will not open,
+// a note file or a recording that could not be written where asked) goes
+// through this hook, so the engines stay free of widgets and tests can watch
+// the messages without a modal box.
+//
+// How the box returns to its caller: once the user has pressed OK, or at
+// once, the box staying up while the program goes on (a recording must keep
+// capturing, a shutdown must not wait for anyone).
+enum class BoxReturn { AfterOk, AtOnce };
+using ErrorBoxFn = std::function<void(const QString &text, const QString &title, BoxReturn returns)>;
 extern ErrorBoxFn ShowErrorBox;
 
 // The program's title, used as the message box title.

@@ -51,12 +51,21 @@ int main(int argc, char **argv)
     QApplication::setOrganizationName(QStringLiteral("Plunvex"));
     QApplication::setDesktopFileName(QStringLiteral("org.plunvex.Ondavel"));
 
-    ShowErrorBox = [](const QString &text, const QString &title) {
+    ShowErrorBox = [](const QString &text, const QString &title, BoxReturn returns) {
         QWidget *over = QApplication::activeModalWidget();
+        if (!over)
+            over = QApplication::activeWindow();
         if (!over && frmUtama::exists() && frmUtama::instance()->isVisible())
             over = frmUtama::instance();
-        QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, over);
-        box.exec();
+        if (returns == BoxReturn::AfterOk) {
+            QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, over);
+            box.exec();
+            return;
+        }
+        auto *box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok, over);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setModal(false);
+        box->show();
     };
 
     CloseOnSignals();

@@ -121,7 +121,7 @@ void runOpenSequence()
     MidiOutHandle = 0;
     MidiResult = openDevice(MidiDeviceId);
     if (MidiResult != kMidiOk && ShowErrorBox)
-        ShowErrorBox(MidiOpenErrorText(MidiResult), kProgramTitle);
+        ShowErrorBox(MidiOpenErrorText(MidiResult), kProgramTitle, BoxReturn::AfterOk);
 }
 
 } // namespace

@@ -251,23 +251,7 @@ void frmRecord::Form_Load()
 
 void frmRecord::LoadRecordFormat()
 {
-    // Only the formats the Option dialog offers are taken; anything else
-    // (a hand-edited value) falls back to the default.
-    auto read = [](const QString &name, std::initializer_list<int> allowed, const QString &fallback) {
-        RegKeyPath = kKeyRecordOption;
-        RegReadString(RegKeyPath, name, RegValue);
-        if (RegValue.isEmpty())
-            return fallback;
-        bool ok = false;
-        const int value = RegValue.trimmed().toInt(&ok);
-        for (int a : allowed) {
-            if (ok && value == a)
-                return QString::number(value);
-        }
-        return fallback;
-    };
-    RecordBits = read(QStringLiteral("SBits"), {16, 8}, QStringLiteral("16"));
-    RecordSampleRate = read(QStringLiteral("SSample"), {44100, 48000}, QStringLiteral("44100"));
+    ReadRecordFormat();
 }
 
 void frmRecord::ApplyLanguageOnLoad()

@@ -5,6 +5,7 @@
 #include "recording/frmrecord.h"
 #include "recording/recordtext.h"
 #include "recording/wavedevice.h"
+#include "settings/modregistry.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -207,4 +208,20 @@ void FinishRecordingForShutdown()
     Recording = false;
     QString fileName = s_session.fileName;
     FinishRecording(fileName, true);
+}
+
+void ReadRecordFormat()
+{
+    auto read = [](const QString &name, std::initializer_list<int> offered, const QString &fallback) {
+        RegReadString(RegKeyPath, name, RegValue);
+        const std::optional<int> value = SavedWhole(RegValue);
+        for (int o : offered) {
+            if (value == o)
+                return QString::number(o);
+        }
+        return fallback;
+    };
+    RegKeyPath = kKeyRecordOption;
+    RecordBits = read(QStringLiteral("SBits"), {16, 8}, QStringLiteral("16"));
+    RecordSampleRate = read(QStringLiteral("SSample"), {44100, 48000}, QStringLiteral("44100"));
 }

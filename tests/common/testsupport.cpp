@@ -47,9 +47,10 @@ void ResetGlobals()
 
 ErrorBoxCatcher::ErrorBoxCatcher()
 {
-    ShowErrorBox = [this](const QString &text, const QString &title) {
+    ShowErrorBox = [this](const QString &text, const QString &title, BoxReturn how) {
         texts << text;
         titles << title;
+        returns.push_back(how);
     };
 }
 

@@ -1,10 +1,14 @@
 #pragma once
 
-#include <QPoint>
+#include "app/globals.h"
+
 #include <QByteArray>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+
+#include <vector>
 
 class QWidget;
 
@@ -32,6 +36,7 @@ public:
     ~ErrorBoxCatcher();
     QStringList texts;
     QStringList titles;
+    std::vector<BoxReturn> returns;
 };
 
 // Who receives a press sent by PressDrags.
