@@ -4,8 +4,9 @@
 
 namespace {
 
-// Enough to take back a Clear or an Open long after it happened.
-constexpr std::size_t kUndoDepth = 200;
+// Enough to take back a Clear or an Open long after it happened, with every
+// key press since then a step of its own.
+constexpr std::size_t kUndoDepth = 2000;
 
 bool fitsNoteText(QStringView text)
 {
@@ -84,9 +85,9 @@ void NoteText::applyEdit(qsizetype position, qsizetype removed, QStringView inse
 void NoteText::record(Edit edit)
 {
     m_redo.clear();
-    if (!m_undo.empty() && edit.kind != Edit::Kind::Other) {
+    if (!m_undo.empty() && edit.kind == EditKind::Typing) {
         Edit &last = m_undo.back();
-        if (last.kind == edit.kind && last.removed.isEmpty() && edit.removed.isEmpty()
+        if (last.kind == EditKind::Typing && last.removed.isEmpty() && edit.removed.isEmpty()
             && edit.position == last.position + last.inserted.size()) {
             last.inserted += edit.inserted;
             return;
@@ -99,13 +100,12 @@ void NoteText::record(Edit edit)
 
 void NoteText::append(QStringView added)
 {
-    const QString fitted = fitsNoteText(added) ? QString() : fitToNoteText(added);
-    const QStringView text = fitted.isNull() ? added : QStringView(fitted);
+    const QString text = fitToNoteText(added);
     if (text.isEmpty())
         return;
     const qsizetype end = m_text.size();
     const bool caretAtEnd = m_anchor == end && m_caret == end;
-    record({end, {}, text.toString(), m_anchor, m_caret, Edit::Kind::Append});
+    record({end, {}, text, m_anchor, m_caret, EditKind::Other});
     applyEdit(end, 0, text);
     if (caretAtEnd)
         setSelStart(m_text.size());
@@ -118,8 +118,7 @@ void NoteText::replaceSelection(QStringView inserted, EditKind kind)
     const qsizetype count = selLength();
     if (count == 0 && text.isEmpty())
         return;
-    record({start, m_text.mid(start, count), text, m_anchor, m_caret,
-            kind == EditKind::Typing ? Edit::Kind::Typing : Edit::Kind::Other});
+    record({start, m_text.mid(start, count), text, m_anchor, m_caret, kind});
     applyEdit(start, count, text);
     setSelStart(start + text.size());
 }
@@ -129,7 +128,7 @@ void NoteText::setText(QStringView text)
     const QString fitted = fitToNoteText(text);
     if (fitted == m_text)
         return;
-    record({0, m_text, fitted, m_anchor, m_caret, Edit::Kind::Other});
+    record({0, m_text, fitted, m_anchor, m_caret, EditKind::Other});
     applyEdit(0, m_text.size(), fitted);
     setSelStart(0);
 }

@@ -37,9 +37,13 @@ public:
     void selectAll() { setSelection(0, length()); }
 
     // Adds to the end. A caret at the end (nothing selected) stays at the
-    // end; any other caret or selection is left where it is.
+    // end; any other caret or selection is left where it is. Each append is
+    // an undo step of its own: it is a key press, and an undo after a session
+    // of playing takes back the last press, not the session.
     void append(QStringView added);
 
+    // Typing runs together into one undo step, as in any editor; every other
+    // edit is a step of its own.
     enum class EditKind { Other, Typing };
     // Puts text in place of the selection; the caret ends after it.
     void replaceSelection(QStringView inserted, EditKind kind = EditKind::Other);
@@ -69,7 +73,7 @@ private:
         QString inserted;
         qsizetype anchorBefore = 0;
         qsizetype caretBefore = 0;
-        enum class Kind { Other, Typing, Append } kind = Kind::Other;
+        EditKind kind = EditKind::Other;
     };
 
     void applyEdit(qsizetype position, qsizetype removed, QStringView inserted);

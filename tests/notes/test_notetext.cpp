@@ -156,10 +156,39 @@ TEST(NoteText, UndoTakesBackAClearAndRedoDoesItAgain)
     n.redo();
     EXPECT_TRUE(n.isEmpty());
     n.undo();
-    // The presses since the last other edit come off as one step.
-    n.undo();
-    EXPECT_TRUE(n.isEmpty());
+    // Each key press comes off as a step of its own.
+    for (const char16_t *s : {u" $ 0", u" $", u""}) {
+        n.undo();
+        EXPECT_EQ(n.text(), QString::fromUtf16(s));
+    }
     EXPECT_FALSE(n.canUndo());
+}
+
+TEST(NoteText, AnUndoAfterALongSessionTakesBackOnlyTheLastPress)
+{
+    NoteText n;
+    QString session;
+    for (int i = 0; i < 500; ++i) {
+        const QString press = QStringLiteral(" ") + SymbolOfKey(i % kNoteKeyCount);
+        n.append(press);
+        session += press;
+    }
+    n.undo();
+    EXPECT_EQ(n.text(), session.first(998));
+    EXPECT_EQ(n.caret(), 998);
+    n.redo();
+    EXPECT_EQ(n.text(), session);
+    EXPECT_EQ(n.caret(), 1000);
+    EXPECT_FALSE(n.canRedo());
+
+    // An undo and then a press: the press goes on where the text now ends,
+    // and only the one press taken back is gone.
+    n.undo();
+    n.append(u" $");
+    EXPECT_EQ(n.text(), session.first(998) + QStringLiteral(" $"));
+    n.undo();
+    n.undo();
+    EXPECT_EQ(n.text(), session.first(996));
 }
 
 TEST(NoteText, TypingIsUndoneAsOneStep)
@@ -169,6 +198,9 @@ TEST(NoteText, TypingIsUndoneAsOneStep)
     n.setSelStart(1);
     for (const char16_t *s : {u" ", u"$", u" ", u"0"})
         n.replaceSelection(s, NoteText::EditKind::Typing);
+    EXPECT_EQ(n.text(), QStringLiteral("x $ 0"));
+    n.append(u" a"); // a key press is no typing: it stays a step apart
+    n.undo();
     EXPECT_EQ(n.text(), QStringLiteral("x $ 0"));
     n.undo();
     EXPECT_EQ(n.text(), QStringLiteral("x"));
