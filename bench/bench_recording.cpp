@@ -148,7 +148,7 @@ int main(int argc, char **argv)
     QTemporaryDir settings;
     RegUseFolder(settings.path());
     // None is expected; one would say what went wrong with the run.
-    ShowRecordMessage = [](const QString &text) { fprintf(stderr, "%s\n", qPrintable(text)); };
+    ShowErrorBox = [](const QString &text, const QString &, BoxReturn) { fprintf(stderr, "%s\n", qPrintable(text)); };
     QApplication app(argc, argv);
     ::benchmark::Initialize(&argc, argv);
     ::benchmark::RunSpecifiedBenchmarks();

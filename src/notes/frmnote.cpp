@@ -14,7 +14,6 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -23,7 +22,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
-#include <QStandardPaths>
 #include <QTimer>
 
 #include <optional>
@@ -49,41 +47,7 @@ const QColor kShapeFill(0xFF, 0xE0, 0xC0);
 
 } // namespace
 
-NoteFileDialog::Chooser NoteFileDialog::chooser;
 frmNote::MessageFn frmNote::showMessage;
-
-bool NoteFileDialog::show(QWidget *parent, Mode mode)
-{
-    QString chosen;
-    if (chooser) {
-        chosen = chooser(mode, InitDir, FileName);
-    } else {
-        QFileDialog dialog(parent);
-        dialog.setOption(QFileDialog::DontUseNativeDialog);
-        dialog.setNameFilter(Filter);
-        dialog.setAcceptMode(mode == Mode::Open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-        dialog.setFileMode(mode == Mode::Open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-        QString folder = InitDir;
-        if (folder.isEmpty())
-            folder = LastFolder;
-        if (folder.isEmpty())
-            folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        if (!QFileInfo(folder).isDir())
-            folder = QDir::homePath();
-        dialog.setDirectory(folder);
-        // The name chosen last is offered again, in its own folder.
-        if (!FileName.isEmpty())
-            dialog.selectFile(FileName);
-        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-            chosen = dialog.selectedFiles().constFirst();
-    }
-    if (chosen.isEmpty())
-        return false;
-    FileName = chosen;
-    if (mode == Mode::Save)
-        LastFolder = QFileInfo(chosen).absolutePath();
-    return true;
-}
 
 frmNote *frmNote::instance()
 {
@@ -199,7 +163,7 @@ frmNote::frmNote()
     connect(cmdClear, &QPushButton::clicked, this, &frmNote::cmdClear_Click);
     connect(cmdClose, &QPushButton::clicked, this, &frmNote::cmdClose_Click);
 
-    cdlg.Filter = QStringLiteral("Note File (*.nte)");
+    cdlg.Filter = QStringLiteral("Note File|*.nte");
     DragHandle::attach(this);
 }
 
@@ -391,8 +355,7 @@ void frmNote::tellUser(const QString &text)
 void frmNote::cmdSave_Click()
 {
     cdlg.FileName.clear();
-    cdlg.InitDir.clear();
-    if (!cdlg.show(this, NoteFileDialog::Mode::Save))
+    if (!cdlg.ShowSave(this))
         return;
     QString error;
     if (!WriteNoteFile(cdlg.FileName, note().text(), error))
@@ -401,8 +364,7 @@ void frmNote::cmdSave_Click()
 
 void frmNote::cmdOpen_Click()
 {
-    cdlg.InitDir = tunesFolder();
-    cdlg.show(this, NoteFileDialog::Mode::Open);
+    cdlg.ShowOpen(this, tunesFolder());
     // A Cancel keeps the name chosen last, which is read again.
     if (cdlg.FileName.isEmpty())
         return;

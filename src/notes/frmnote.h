@@ -5,6 +5,8 @@
 // files. Created hidden on first reference; Close only hides it, so the text
 // lives as long as the program.
 
+#include "app/commondialog.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -19,26 +21,6 @@ class QRadioButton;
 class QTimer;
 class NoteText;
 class NoteTextView;
-
-// The common file dialog's part that Open and Save use: a filter, an initial
-// folder, and a file name that stays as it was when the user cancels.
-struct NoteFileDialog
-{
-    enum class Mode { Open, Save };
-    QString FileName;
-    QString Filter;
-    QString InitDir;
-    QString LastFolder; // of the last file saved: where Save starts again
-
-    // Shows the dialog; false on Cancel (FileName then unchanged).
-    bool show(QWidget *parent, Mode mode);
-
-    // Stands in for the dialog: gets the mode, the initial folder and the
-    // current file name, and answers the chosen path or an empty string for
-    // Cancel. Tests set it; null shows a real dialog.
-    using Chooser = std::function<QString(Mode mode, const QString &initDir, const QString &fileName)>;
-    static Chooser chooser;
-};
 
 class frmNote : public QWidget
 {
@@ -64,7 +46,7 @@ public:
     QTimer *Timer1 = nullptr; // step
     QTimer *Timer2 = nullptr; // release
     QTimer *Timer3 = nullptr; // end watcher
-    NoteFileDialog cdlg;
+    CommonDialog cdlg;
 
     NoteText &note() const;
 

@@ -1,9 +1,9 @@
 #include "recording/frmrecord.h"
 
+#include "app/commondialog.h"
 #include "app/globals.h"
 #include "app/modtransparan.h"
 #include "app/windowkit.h"
-#include "recording/commondialog.h"
 #include "recording/modrecord.h"
 #include "recording/recordtext.h"
 #include "recording/waveplayer.h"
@@ -346,10 +346,14 @@ void frmRecord::Timer1_Timer()
 
 void frmRecord::cmdChoose_Click()
 {
-    cdlg->Flags = 4;
     cdlg->Filter = QStringLiteral("Wav File|*.wav");
-    if (!cdlg->ShowSave(this))
-        return;
+    cdlg->DefaultExt = QStringLiteral("wav");
+    // Choosing a name replaces nothing yet; the recorder replaces the file
+    // only once a new recording is complete.
+    cdlg->ConfirmOverwrite = false;
+    // After a Cancel the box shows the name the dialog still holds, empty
+    // until one was chosen.
+    cdlg->ShowSave(this);
     txtFileName->setText(QDir::toNativeSeparators(cdlg->FileName));
 }
 

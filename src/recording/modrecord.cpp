@@ -11,14 +11,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
 #include <cstdio>
-
-RecordMessageFn ShowRecordMessage;
 
 namespace {
 
@@ -49,20 +46,13 @@ Session s_session;
 
 void Tell(const QString &text, bool quiet)
 {
-    if (quiet) {
-        // The program is ending; there is no one to read a message box.
+    // When the program is ending there is no one to read a message box.
+    if (quiet || !ShowErrorBox) {
         std::fprintf(stderr, "%s\n", qPrintable(text));
         return;
     }
-    if (ShowRecordMessage) {
-        ShowRecordMessage(text);
-        return;
-    }
-    QWidget *owner = frmRecord::exists() ? frmRecord::instance() : nullptr;
-    auto *box = new QMessageBox(QMessageBox::Warning, kProgramTitle, text, QMessageBox::Ok, owner);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setModal(false);
-    box->show();
+    // The recorder's loop must go on while the message is read.
+    ShowErrorBox(text, kProgramTitle, BoxReturn::AtOnce);
 }
 
 // A name in the home folder that no file has yet, after the one that failed.

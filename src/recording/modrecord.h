@@ -7,8 +7,6 @@
 
 #include <QString>
 
-#include <functional>
-
 // Reads "SBits" and "SSample" into RecordBits and RecordSampleRate. Only the
 // formats the Option dialog offers are taken; anything else (empty, or a
 // value edited by hand) gives "16" and "44100". Start-up and the Record
@@ -34,8 +32,3 @@ void UpdateRecordStatus();
 // The shutdown hook: a recording under way is stopped and saved at once,
 // without a question. Does nothing when no recording runs.
 void FinishRecordingForShutdown();
-
-// What the recorder has to tell the user goes through this; tests put a
-// stand-in here. When empty, a message box that does not block is shown.
-using RecordMessageFn = std::function<void(const QString &text)>;
-extern RecordMessageFn ShowRecordMessage;

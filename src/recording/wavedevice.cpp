@@ -453,8 +453,12 @@ QString WaveRecording::close()
 
 WaveDevice &WaveDevice::instance()
 {
-    static WaveDevice device;
-    return device;
+    // Never destroyed: the exit handler saves a recording under way after the
+    // static objects made since its registration are gone (losing the display
+    // ends the program through exit()), and it needs the device and the
+    // samples still there.
+    static WaveDevice *device = new WaveDevice;
+    return *device;
 }
 
 WaveDevice::WaveDevice() = default;
@@ -495,8 +499,9 @@ WaveRecording *WaveDevice::find(const QString &alias)
 
 std::int32_t WaveDevice::run(const QString &command, QString &reply)
 {
-    static const QRegularExpression spaces(QStringLiteral("\\s+"));
-    const QStringList words = command.split(spaces, Qt::SkipEmptyParts);
+    // Never destroyed either, for the exit handler's sake.
+    static const QRegularExpression *spaces = new QRegularExpression(QStringLiteral("\\s+"));
+    const QStringList words = command.split(*spaces, Qt::SkipEmptyParts);
     if (words.isEmpty())
         return fail(kWaveErrUnknownCommand, {});
     const QString verb = words[0].toLower();
@@ -602,9 +607,9 @@ std::int32_t WaveDevice::run(const QString &command, QString &reply)
 
     if (verb == QLatin1String("save")) {
         // The name is everything after the alias and one space, spaces and all.
-        static const QRegularExpression form(QStringLiteral("^\\s*\\S+\\s+\\S+ (.*)$"),
-                                             QRegularExpression::DotMatchesEverythingOption);
-        const QRegularExpressionMatch match = form.match(command);
+        static const QRegularExpression *form = new QRegularExpression(
+            QStringLiteral("^\\s*\\S+\\s+\\S+ (.*)$"), QRegularExpression::DotMatchesEverythingOption);
+        const QRegularExpressionMatch match = form->match(command);
         const QString fileName = match.hasMatch() ? match.captured(1) : QString();
         if (fileName.isEmpty())
             return fail(kWaveErrBadParameter, tr("No file name was given."));

@@ -52,10 +52,10 @@ protected:
         OpenCurrentMidiDevice();
         ASSERT_NE(MidiOutHandle, 0);
         keys = frmUtama::instance();
-        NoteFileDialog::chooser = [this](NoteFileDialog::Mode mode, const QString &initDir, const QString &fileName) {
-            dialogs << Dialog{mode, initDir, fileName};
+        CommonDialog::setStandIn([this](const CommonDialog &dialog, CommonDialog::Mode mode, const QString &initDir) {
+            dialogs << Dialog{mode, initDir, dialog.FileName};
             return answers.isEmpty() ? QString() : answers.takeFirst();
-        };
+        });
         frmNote::showMessage = [this](const QString &text) { messages << text; };
     }
 
@@ -63,7 +63,7 @@ protected:
     {
         if (frmNote::exists())
             delete frmNote::instance();
-        NoteFileDialog::chooser = nullptr;
+        CommonDialog::setStandIn(nullptr);
         frmNote::showMessage = nullptr;
         CloseMidiDevice();
         SetMidiPortSource(nullptr);
@@ -79,7 +79,7 @@ protected:
 
     struct Dialog
     {
-        NoteFileDialog::Mode mode;
+        CommonDialog::Mode mode;
         QString initDir;
         QString fileName;
     };
@@ -353,11 +353,12 @@ TEST_F(NoteView, OpenThenSaveGivesTheSameBytes)
     EXPECT_EQ(ReadBytes(out), bytes);
     EXPECT_TRUE(messages.isEmpty());
     ASSERT_EQ(dialogs.size(), 2);
-    EXPECT_EQ(dialogs[0].mode, NoteFileDialog::Mode::Open);
+    EXPECT_EQ(dialogs[0].mode, CommonDialog::Mode::Open);
     EXPECT_EQ(dialogs[0].initDir, frmNote::tunesFolder());
-    EXPECT_EQ(dialogs[1].mode, NoteFileDialog::Mode::Save);
+    EXPECT_EQ(dialogs[1].mode, CommonDialog::Mode::Save);
     EXPECT_TRUE(dialogs[1].fileName.isEmpty());
-    EXPECT_EQ(w->cdlg.Filter, QStringLiteral("Note File (*.nte)"));
+    EXPECT_TRUE(dialogs[1].initDir.isEmpty());
+    EXPECT_EQ(w->cdlg.Filter, QStringLiteral("Note File|*.nte"));
 }
 
 TEST_F(NoteView, OpenInsertsInPlaceOfTheSelectionAndCancelRepeatsTheLastFile)

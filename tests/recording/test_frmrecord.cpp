@@ -1,8 +1,8 @@
 #include "recordingtest.h"
 
+#include "app/commondialog.h"
 #include "app/frmutama.h"
 #include "app/globals.h"
-#include "recording/commondialog.h"
 #include "recording/frmrecord.h"
 #include "recording/modrecord.h"
 #include "recording/wavedevice.h"
@@ -72,14 +72,12 @@ protected:
     void SetUp() override
     {
         RecordingTest::SetUp();
-        ShowRecordMessage = [this](const QString &text) { messages << text; };
         WaveDevice::instance().setCommandObserver([this](const QString &c) { commands << c; });
     }
 
     void TearDown() override
     {
         WaveDevice::instance().setCommandObserver(nullptr);
-        ShowRecordMessage = nullptr;
         CommonDialog::setStandIn(nullptr);
         if (frmRecord::exists())
             delete frmRecord::instance();
@@ -114,7 +112,15 @@ protected:
         RegWriteString(kKeyRecordOption, QStringLiteral("SSample"), QString::fromLatin1(rate));
     }
 
-    QStringList messages;
+    // The recorder's messages; each must let the recording loop go on.
+    void expectOneMessage()
+    {
+        ASSERT_EQ(boxes.texts.size(), 1) << boxes.texts.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(boxes.titles, QStringList{kProgramTitle});
+        EXPECT_EQ(boxes.returns, std::vector<BoxReturn>{BoxReturn::AtOnce});
+    }
+
+    ErrorBoxCatcher boxes;
     QStringList commands;
 };
 
@@ -134,7 +140,7 @@ TEST_F(RecordControl, SendsTheCommandStringsExactly)
     }
     EXPECT_EQ(commands[commands.size() - 2], QStringLiteral("save recsound ") + target);
     EXPECT_EQ(commands.back(), QStringLiteral("close recsound"));
-    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n'));
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QLatin1Char('\n'));
     EXPECT_TRUE(ReadWav(target).ok);
 
     // The stored format goes into the second command.
@@ -232,7 +238,9 @@ TEST_F(RecordControl, ATargetThatCannotBeWrittenIsSavedInTheHomeFolderAndSaysWhe
     blocker.close();
     for (const Case &c : {Case{"plain/take.wav", false}, Case{"gone/take.wav", true}}) {
         SCOPED_TRACE(c.name);
-        messages.clear();
+        boxes.texts.clear();
+        boxes.titles.clear();
+        boxes.returns.clear();
         QFile::remove(home() + QStringLiteral("/take.wav"));
         const QString target = path(QString::fromLatin1(c.name));
         QDir().mkpath(path(QStringLiteral("gone")));
@@ -242,9 +250,9 @@ TEST_F(RecordControl, ATargetThatCannotBeWrittenIsSavedInTheHomeFolderAndSaysWhe
                 QDir(path(QStringLiteral("gone"))).removeRecursively();
         });
         const QString fallback = home() + QStringLiteral("/take.wav");
-        ASSERT_EQ(messages.size(), 1);
-        EXPECT_TRUE(messages[0].contains(target)) << messages[0];
-        EXPECT_TRUE(messages[0].contains(fallback)) << messages[0];
+        ASSERT_NO_FATAL_FAILURE(expectOneMessage());
+        EXPECT_TRUE(boxes.texts[0].contains(target)) << boxes.texts[0];
+        EXPECT_TRUE(boxes.texts[0].contains(fallback)) << boxes.texts[0];
         const WavFile wav = ReadWav(fallback);
         ASSERT_TRUE(wav.ok);
         EXPECT_GT(wav.frames(), 0);
@@ -269,9 +277,9 @@ TEST_F(RecordControl, AFailingStatusEndsTheRecordingSavesItAndSaysWhatFailed)
     EXPECT_FALSE(Recording);
     EXPECT_FALSE(w->IsRecording);
     EXPECT_EQ(RowOf(w), kStopped);
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].contains(QStringLiteral("The generated input broke down."))) << messages[0];
-    EXPECT_TRUE(messages[0].contains(target)) << messages[0];
+    ASSERT_NO_FATAL_FAILURE(expectOneMessage());
+    EXPECT_TRUE(boxes.texts[0].contains(QStringLiteral("The generated input broke down."))) << boxes.texts[0];
+    EXPECT_TRUE(boxes.texts[0].contains(target)) << boxes.texts[0];
     const WavFile wav = ReadWav(target);
     ASSERT_TRUE(wav.ok);
     EXPECT_GE(wav.frames(), capture.failAfterFrames);
@@ -287,8 +295,8 @@ TEST_F(RecordControl, NoInputDeviceIsToldAtOnceAndNothingIsWrittenOrCounted)
     clock.start();
     record(w, 5000);
     EXPECT_LT(clock.elapsed(), 1000);
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].contains(QStringLiteral("No sound input device was found."))) << messages[0];
+    ASSERT_NO_FATAL_FAILURE(expectOneMessage());
+    EXPECT_TRUE(boxes.texts[0].contains(QStringLiteral("No sound input device was found."))) << boxes.texts[0];
     EXPECT_TRUE(FilesIn(dir.path()).isEmpty());
     EXPECT_TRUE(FilesIn(CacheFolder()).isEmpty());
     EXPECT_EQ(w->lblTime->text(), QStringLiteral("00:00"));
@@ -379,28 +387,23 @@ TEST_F(RecordControl, ChooseTakesTheNameAndCancelInAFreshWindowEmptiesIt)
     frmRecord *w = window();
     EXPECT_EQ(w->txtFileName->text(), QDir::toNativeSeparators(home() + QStringLiteral("/Recorded.wav")));
     QString filter;
-    int flags = -1;
-    CommonDialog::setStandIn([&](CommonDialog &d) {
+    CommonDialog::setStandIn([&](const CommonDialog &d, CommonDialog::Mode mode, const QString &) {
         filter = d.Filter;
-        flags = d.Flags;
-        return true; // Cancel: the name stays as it was, empty at first
+        EXPECT_EQ(mode, CommonDialog::Mode::Save);
+        return QString(); // Cancel: the name stays as it was, empty at first
     });
     w->cmdChoose->click();
     EXPECT_EQ(filter, QStringLiteral("Wav File|*.wav"));
-    EXPECT_EQ(flags, 4);
     EXPECT_TRUE(w->txtFileName->text().isEmpty());
     w->cmdRecord->click();
     EXPECT_TRUE(commands.isEmpty());
     EXPECT_EQ(RowOf(w), kCreated);
 
     const QString chosen = path(QStringLiteral("chosen.wav"));
-    CommonDialog::setStandIn([&](CommonDialog &d) {
-        d.FileName = chosen;
-        return true;
-    });
+    CommonDialog::setStandIn([&](const CommonDialog &, CommonDialog::Mode, const QString &) { return chosen; });
     w->cmdChoose->click();
     EXPECT_EQ(w->txtFileName->text(), chosen);
-    CommonDialog::setStandIn([](CommonDialog &) { return true; });
+    CommonDialog::setStandIn([](const CommonDialog &, CommonDialog::Mode, const QString &) { return QString(); });
     w->cmdChoose->click();
     EXPECT_EQ(w->txtFileName->text(), chosen);
 }
@@ -454,7 +457,7 @@ TEST_F(RecordControl, TheShutdownHookSavesARecordingUnderWayWithoutAQuestion)
     });
     EXPECT_TRUE(savedInHook);
     EXPECT_FALSE(Recording);
-    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(boxes.texts.isEmpty());
     EXPECT_EQ(commands.back(), QStringLiteral("close recsound"));
     EXPECT_EQ(commands.filter(QStringLiteral("save recsound")).size(), 1);
     EXPECT_EQ(FirstWrongSample(ReadWav(target), WaveFormat{}), -1);
@@ -468,7 +471,50 @@ TEST_F(RecordControl, ExitDuringARecordingSavesItBeforeTheProcessEnds)
     record(window(target), 300, [] { frmUtama::instance()->Form_Unload(); });
     EXPECT_TRUE(savedAtExit);
     EXPECT_EQ(FirstWrongSample(ReadWav(target), WaveFormat{}), -1);
-    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(boxes.texts.isEmpty());
+}
+
+// Losing the display ends the program through exit(), whose handler saves the
+// recording. The child process is fresh, so, as in the program, the handler
+// is registered before the first recording makes the wave device.
+class RecordingAtProcessExit : public RecordingTest
+{
+};
+
+TEST_F(RecordingAtProcessExit, ARecordingUnderWayIsSavedWhenTheProcessCallsExit)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The child runs this test again from its start: it takes the parent's
+    // target from the environment, and makes its temporary folders inside
+    // the parent's, which go when the parent's test ends.
+    const char *kTargetVariable = "ONDAVEL_TEST_EXIT_TARGET";
+    const bool inChild = qEnvironmentVariableIsSet(kTargetVariable);
+    const QString target = inChild ? qEnvironmentVariable(kTargetVariable) : path(QStringLiteral("Recorded.wav"));
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    if (!inChild) {
+        qputenv(kTargetVariable, QFile::encodeName(target));
+        qputenv("TMPDIR", QFile::encodeName(dir.path()));
+    }
+    EXPECT_EXIT(
+        {
+            std::atexit(RunShutdownOnProcessExit);
+            frmRecord *w = frmRecord::instance();
+            w->txtFileName->setText(QDir::toNativeSeparators(target));
+            QTimer::singleShot(300, w, [] { std::exit(1); });
+            w->cmdRecord->click();
+        },
+        ::testing::ExitedWithCode(1), "");
+    qunsetenv(kTargetVariable);
+    if (oldTemp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", oldTemp);
+
+    const WavFile wav = ReadWav(target);
+    ASSERT_TRUE(wav.ok);
+    EXPECT_GT(wav.frames(), 44100 / 10);
+    EXPECT_EQ(FirstWrongSample(wav, WaveFormat{}), -1);
+    EXPECT_EQ(FilesIn(dir.path()), QStringList{QStringLiteral("Recorded.wav")});
 }
 
 TEST_F(RecordControl, DragsByItsBackgroundButNotByItsFrames)
@@ -535,7 +581,7 @@ TEST_F(RecordControl, RecordsTheDesktopsDefaultInputThroughPulseAudio)
     const QString target = path(QStringLiteral("from the monitor.wav"));
     record(window(target), 2000);
     player.setCommand(QStringLiteral("Close"));
-    ASSERT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n'));
+    ASSERT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QLatin1Char('\n'));
 
     const WavFile wav = ReadWav(target);
     ASSERT_TRUE(wav.ok);
