@@ -6,7 +6,7 @@
 #include "app/globals.h"
 #include "recording/audioio.h"
 #include "recording/frmrecord.h"
-#include "recording/generatedaudio.h"
+#include "generatedaudio.h"
 #include "recording/modrecord.h"
 #include "recording/wavedevice.h"
 #include "settings/modregistry.h"

@@ -1,14 +1,9 @@
 #include "midi/synthoutput.h"
 
+#include "app/desktopaudio.h"
 #include "midi/modmidi.h"
-#include "midi/rtmidiports.h"
 
-// alsa/error.h declares snd_lib_error_set_local outside its extern "C".
-extern "C" {
-#include <alsa/asoundlib.h>
-}
 #include <fluidsynth.h>
-#include <rtaudio/RtAudio.h>
 
 #include <pthread.h>
 #include <sched.h>
@@ -18,7 +13,6 @@ extern "C" {
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdarg>
 #include <mutex>
 
 namespace {
@@ -28,7 +22,6 @@ namespace {
 // key sounds at once, long enough for a desktop sound server to keep fed.
 constexpr unsigned int kBufferFrames = 64;
 constexpr unsigned int kBufferCount = 3;
-constexpr unsigned int kFallbackRate = 48000;
 
 struct SettingsDeleter
 {
@@ -37,25 +30,6 @@ struct SettingsDeleter
 struct SynthDeleter
 {
     void operator()(fluid_synth_t *synth) const { delete_fluid_synth(synth); }
-};
-
-void quietAudioError(RtAudioError::Type, const std::string &) {}
-
-void quietAlsa(const char *, int, const char *, int, const char *, va_list) {}
-
-// While ALSA's devices are probed on this thread, libasound keeps its
-// complaints (no sound card, no "default" device) to itself; the open's
-// result code says what went wrong.
-class QuietAlsaHere
-{
-public:
-    QuietAlsaHere() : m_previous(snd_lib_error_set_local(&quietAlsa)) {}
-    ~QuietAlsaHere() { snd_lib_error_set_local(m_previous); }
-    QuietAlsaHere(const QuietAlsaHere &) = delete;
-    QuietAlsaHere &operator=(const QuietAlsaHere &) = delete;
-
-private:
-    snd_local_error_handler_t m_previous;
 };
 
 // Real-time scheduling keeps a short buffer fed while the desktop is busy.
@@ -103,7 +77,7 @@ struct SynthOutput::Impl
     std::unique_ptr<RtAudio> audio;
     QString soundFont;
     QString api;
-    unsigned int rate = kFallbackRate;
+    unsigned int rate = 0;
     unsigned int frames = 0;
     unsigned int buffers = 0;
     unsigned long latencyFrames = 0;
@@ -159,54 +133,33 @@ struct SynthOutput::Impl
         framesRendered += count;
     }
 
-    // Opens (does not start) a stereo float stream on the default output of
-    // the first sound system that has one: PulseAudio, which PipeWire
-    // desktops serve as well, then ALSA, then JACK.
+    // Opens (does not start) a stereo float stream on the desktop's default
+    // output, at the device's own rate.
     bool openStream()
     {
-        SilenceJackDiagnostics();
-        const QuietAlsaHere quiet;
-        std::vector<RtAudio::Api> compiled;
-        RtAudio::getCompiledApi(compiled);
-        for (RtAudio::Api api : {RtAudio::LINUX_PULSE, RtAudio::LINUX_ALSA, RtAudio::UNIX_JACK}) {
-            if (std::find(compiled.begin(), compiled.end(), api) == compiled.end())
-                continue;
-            try {
-                auto candidate = std::make_unique<RtAudio>(api);
-                candidate->showWarnings(false);
-                if (candidate->getDeviceCount() == 0)
-                    continue;
-                RtAudio::StreamParameters parameters;
-                parameters.deviceId = candidate->getDefaultOutputDevice();
-                parameters.nChannels = 2;
-                const RtAudio::DeviceInfo info = candidate->getDeviceInfo(parameters.deviceId);
-                if (info.outputChannels < 2)
-                    continue;
-                unsigned int sampleRate = info.preferredSampleRate ? info.preferredSampleRate : kFallbackRate;
-                unsigned int bufferFrames = kBufferFrames;
-                RtAudio::StreamOptions options;
-                options.flags = RTAUDIO_NONINTERLEAVED;
-                options.numberOfBuffers = kBufferCount;
-                options.streamName = "Ondavel";
-                candidate->openStream(&parameters, nullptr, RTAUDIO_FLOAT32, sampleRate, &bufferFrames,
-                                      &Impl::callback, this, &options, &quietAudioError);
-                if (!candidate->isStreamOpen())
-                    continue;
-                audio = std::move(candidate);
-                this->api = apiName(api);
-                rate = audio->getStreamSampleRate() ? audio->getStreamSampleRate() : sampleRate;
-                frames = bufferFrames;
-                buffers = options.numberOfBuffers ? options.numberOfBuffers : kBufferCount;
-                // ALSA and JACK know what their device buffers; PulseAudio's
-                // simple API holds what was asked for.
-                latencyFrames = audio->getStreamLatency() > 0 ? static_cast<unsigned long>(audio->getStreamLatency())
-                                                              : static_cast<unsigned long>(frames) * buffers;
-                return true;
-            } catch (const RtAudioError &) {
-                continue;
-            }
-        }
-        return false;
+        DesktopStreamRequest request;
+        request.use = AudioStreamUse::Synth;
+        request.channels = 2;
+        request.format = RTAUDIO_FLOAT32;
+        request.bufferFrames = kBufferFrames;
+        request.numberOfBuffers = kBufferCount;
+        request.flags = RTAUDIO_NONINTERLEAVED;
+        request.streamName = "Ondavel";
+        request.callback = &Impl::callback;
+        request.user = this;
+        DesktopStream stream = OpenDesktopStream(request);
+        if (!stream.audio)
+            return false;
+        audio = std::move(stream.audio);
+        api = apiName(stream.api);
+        rate = stream.sampleRate;
+        frames = stream.bufferFrames;
+        buffers = stream.numberOfBuffers ? stream.numberOfBuffers : kBufferCount;
+        // ALSA and JACK know what their device buffers; PulseAudio's simple
+        // API holds what was asked for.
+        latencyFrames = audio->getStreamLatency() > 0 ? static_cast<unsigned long>(audio->getStreamLatency())
+                                                      : static_cast<unsigned long>(frames) * buffers;
+        return true;
     }
 
     void closeStream()
@@ -296,15 +249,9 @@ std::unique_ptr<SynthOutput> SynthOutput::open(const Options &options, std::int3
     }
     d.ready.store(true, std::memory_order_release);
 
-    if (d.audio) {
-        try {
-            d.audio->startStream();
-        } catch (const RtAudioError &) {
-        }
-        if (!d.audio->isStreamRunning()) {
-            rc = kMidiErrNoDriver;
-            return nullptr;
-        }
+    if (d.audio && !StartDesktopStream(*d.audio, AudioStreamUse::Synth).isEmpty()) {
+        rc = kMidiErrNoDriver;
+        return nullptr;
     }
     rc = kMidiOk;
     return self;

@@ -4,6 +4,7 @@
 #include "app/frmutama.h"
 #include "app/globals.h"
 #include "app/modtransparan.h"
+#include "app/windowkit.h"
 #include "notes/notefile.h"
 #include "notes/notesymbols.h"
 #include "notes/notetext.h"
@@ -17,7 +18,6 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -46,8 +46,6 @@ std::optional<int> IntervalOf(const QString &text)
 const QColor kShapeFill(0xFF, 0xE0, 0xC0);
 
 } // namespace
-
-frmNote::MessageFn frmNote::showMessage;
 
 frmNote *frmNote::instance()
 {
@@ -83,8 +81,7 @@ frmNote::frmNote()
         "#frmNote > QRadioButton { color: #3b1111; background: #ffe0c0; spacing: 3px; }"));
 
     Label1 = new QLabel(QStringLiteral("NOTE VIEW"), this);
-    QFont title(QStringLiteral("DejaVu Serif"));
-    title.setPointSizeF(14.25);
+    QFont title = FontOf({"PanRoman", "DejaVu Serif"}, 14.25);
     title.setLetterSpacing(QFont::AbsoluteSpacing, 2);
     Label1->setFont(title);
     Label1->setStyleSheet(QStringLiteral("color: #f7e9cc; background: transparent;"));
@@ -99,13 +96,9 @@ frmNote::frmNote()
         "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
         "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
 
-    // Tahoma is a narrow face: DejaVu Sans, condensed, takes its place (from
-    // its condensed cut where installed, drawn narrower where not).
-    QFont captions(QStringLiteral("DejaVu Sans"));
-    captions.setPointSizeF(8);
-    captions.setStretch(QFont::SemiCondensed);
-    QFont buttonFont = captions;
-    buttonFont.setBold(true);
+    // Tahoma is a narrow face; DejaVu Sans's condensed cut is the closest free one.
+    const QFont captions = FontOf({"Tahoma", "DejaVu Sans Condensed", "DejaVu Sans"}, 8);
+    const QFont buttonFont = FontOf({"Tahoma", "DejaVu Sans Condensed", "DejaVu Sans"}, 8, true);
 
     auto button = [this, &buttonFont](const QString &caption, int top) {
         auto *b = new QPushButton(caption, this);
@@ -154,7 +147,6 @@ frmNote::frmNote()
     connect(Timer1, &QTimer::timeout, this, &frmNote::Timer1_Timer);
     connect(Timer2, &QTimer::timeout, this, &frmNote::Timer2_Timer);
     connect(Timer3, &QTimer::timeout, this, &frmNote::Timer3_Timer);
-    Timer3->start();
 
     connect(cmdOpen, &QPushButton::clicked, this, &frmNote::cmdOpen_Click);
     connect(cmdSave, &QPushButton::clicked, this, &frmNote::cmdSave_Click);
@@ -266,6 +258,9 @@ void frmNote::cmdPlay_Click()
     if (playHadFocus)
         cmdStop->setFocus();
     Timer1->start();
+    // The end watcher runs with the playback only: the window lives as long
+    // as the program, and most of that time nothing plays.
+    Timer3->start();
 }
 
 void frmNote::Timer1_Timer()
@@ -309,6 +304,7 @@ void frmNote::StopPlayback()
         frmUtama::instance()->imgTuts_MouseUp(PlayKey, 1, 0, 0, 0);
     Timer1->stop();
     Timer2->stop();
+    Timer3->stop();
     RTF->setLitSpan(0, 0);
     RTF->setReadOnly(false);
     const bool stopHadFocus = cmdStop->hasFocus();
@@ -344,22 +340,16 @@ QString frmNote::tunesFolder()
     return QFileInfo(tunes).isDir() ? tunes : program;
 }
 
-void frmNote::tellUser(const QString &text)
-{
-    if (showMessage)
-        showMessage(text);
-    else
-        QMessageBox::warning(this, kProgramTitle, text);
-}
-
 void frmNote::cmdSave_Click()
 {
     cdlg.FileName.clear();
     if (!cdlg.ShowSave(this))
         return;
     QString error;
-    if (!WriteNoteFile(cdlg.FileName, note().text(), error))
-        tellUser(tr("The note file \"%1\" could not be saved: %2.").arg(QDir::toNativeSeparators(cdlg.FileName), error));
+    if (!WriteNoteFile(cdlg.FileName, note().text(), error) && ShowErrorBox) {
+        ShowErrorBox(tr("The note file \"%1\" could not be saved: %2.").arg(QDir::toNativeSeparators(cdlg.FileName), error),
+                     kProgramTitle, BoxReturn::AfterOk);
+    }
 }
 
 void frmNote::cmdOpen_Click()
@@ -371,7 +361,10 @@ void frmNote::cmdOpen_Click()
     QString text;
     QString error;
     if (!ReadNoteFile(cdlg.FileName, text, error)) {
-        tellUser(tr("The note file \"%1\" could not be opened: %2.").arg(QDir::toNativeSeparators(cdlg.FileName), error));
+        if (ShowErrorBox) {
+            ShowErrorBox(tr("The note file \"%1\" could not be opened: %2.").arg(QDir::toNativeSeparators(cdlg.FileName), error),
+                         kProgramTitle, BoxReturn::AfterOk);
+        }
         return;
     }
     note().replaceSelection(text);

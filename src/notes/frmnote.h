@@ -13,7 +13,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 
 class QLabel;
 class QPushButton;
@@ -77,11 +76,6 @@ public:
     // Where Open starts: the sample tunes shipped with the program.
     static QString tunesFolder();
 
-    // A failed save is told through this (the text names the file). Tests
-    // replace it; null shows a message box.
-    using MessageFn = std::function<void(const QString &text)>;
-    static MessageFn showMessage;
-
 protected:
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -92,5 +86,4 @@ private:
     void Form_Load();
     void ApplyLanguageOnLoad();
     void StopPlayback();
-    void tellUser(const QString &text);
 };

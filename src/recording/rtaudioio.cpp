@@ -1,50 +1,14 @@
 #include "recording/audioio.h"
 
-#include <RtAudio.h>
+#include "app/desktopaudio.h"
 
 #include <QCoreApplication>
-#include <QMutex>
-#include <QMutexLocker>
 
 #include <atomic>
 #include <chrono>
 #include <cstring>
-#include <vector>
 
 namespace {
-
-// RtAudio reports errors that arise inside a running stream through a
-// callback without user data; without one it throws on its own thread, which
-// would end the program. The text is kept for the owner to read.
-QMutex s_errorMutex;
-QString s_lastStreamError;
-
-void StreamError(RtAudioError::Type type, const std::string &text)
-{
-    if (type == RtAudioError::WARNING || type == RtAudioError::DEBUG_WARNING)
-        return;
-    QMutexLocker lock(&s_errorMutex);
-    s_lastStreamError = QString::fromStdString(text);
-}
-
-QString LastStreamError()
-{
-    QMutexLocker lock(&s_errorMutex);
-    return s_lastStreamError;
-}
-
-std::vector<RtAudio::Api> DesktopApis()
-{
-    std::vector<RtAudio::Api> compiled;
-    RtAudio::getCompiledApi(compiled);
-    std::vector<RtAudio::Api> apis;
-    for (RtAudio::Api api : {RtAudio::LINUX_PULSE, RtAudio::LINUX_ALSA}) {
-        for (RtAudio::Api c : compiled)
-            if (c == api)
-                apis.push_back(api);
-    }
-    return apis;
-}
 
 qint64 NowMs()
 {
@@ -53,53 +17,22 @@ qint64 NowMs()
         .count();
 }
 
-// Opens the stream on the first API whose default device takes it.
-QString OpenOnDesktop(std::unique_ptr<RtAudio> &audio, bool input, int channels, int rate,
-                      RtAudioFormat format, unsigned int bufferFrames, RtAudioCallback callback,
-                      void *user)
+// The wave device's streams: ALSA's "default" device rather than the first
+// card, so that the desktop's own mixing and routing apply.
+DesktopStreamRequest WaveRequest(AudioStreamUse use, int channels, int rate, RtAudioFormat format,
+                                 unsigned int bufferFrames, RtAudioCallback callback, void *user)
 {
-    // Playback through PulseAudio otherwise buffers two seconds, which a
-    // Stop would have to wait out and which holds a monitored sink at that
-    // latency.
-    constexpr unsigned int kOutputBuffers = 8;
-    QString lastError;
-    bool anyDevice = false;
-    for (RtAudio::Api api : DesktopApis()) {
-        try {
-            auto candidate = std::make_unique<RtAudio>(api);
-            candidate->showWarnings(false);
-            if (candidate->getDeviceCount() == 0)
-                continue;
-            const unsigned int device = input ? candidate->getDefaultInputDevice()
-                                              : candidate->getDefaultOutputDevice();
-            const RtAudio::DeviceInfo info = candidate->getDeviceInfo(device);
-            const unsigned int available = input ? info.inputChannels : info.outputChannels;
-            if (!info.probed || available == 0)
-                continue;
-            anyDevice = true;
-            RtAudio::StreamParameters params;
-            params.deviceId = device;
-            params.nChannels = static_cast<unsigned int>(channels);
-            RtAudio::StreamOptions options;
-            options.streamName = QCoreApplication::applicationName().toStdString();
-            if (api == RtAudio::LINUX_ALSA)
-                options.flags |= RTAUDIO_ALSA_USE_DEFAULT;
-            if (!input)
-                options.numberOfBuffers = kOutputBuffers;
-            unsigned int frames = bufferFrames;
-            candidate->openStream(input ? nullptr : &params, input ? &params : nullptr, format,
-                                  static_cast<unsigned int>(rate), &frames, callback, user, &options,
-                                  &StreamError);
-            audio = std::move(candidate);
-            return {};
-        } catch (const RtAudioError &e) {
-            lastError = QString::fromStdString(e.getMessage()).trimmed();
-        }
-    }
-    if (!anyDevice && lastError.isEmpty())
-        return input ? QCoreApplication::translate("WaveDevice", "No sound input device was found.")
-                     : QCoreApplication::translate("WaveDevice", "No sound output device was found.");
-    return lastError;
+    DesktopStreamRequest request;
+    request.use = use;
+    request.channels = static_cast<unsigned int>(channels);
+    request.format = format;
+    request.sampleRate = static_cast<unsigned int>(rate);
+    request.bufferFrames = bufferFrames;
+    request.flags = RTAUDIO_ALSA_USE_DEFAULT;
+    request.streamName = QCoreApplication::applicationName().toStdString();
+    request.callback = callback;
+    request.user = user;
+    return request;
 }
 
 class DesktopCapture final : public CaptureSource
@@ -112,27 +45,25 @@ public:
         m_deliver = std::move(deliver);
         const RtAudioFormat sampleFormat = format.bitsPerSample == 8 ? RTAUDIO_SINT8 : RTAUDIO_SINT16;
         // 50 ms blocks: the file gains nothing from a shorter latency.
-        const QString error = OpenOnDesktop(m_audio, true, format.channels, format.samplesPerSec, sampleFormat,
-                                            static_cast<unsigned int>(format.samplesPerSec / 20),
-                                            &DesktopCapture::callback, this);
+        DesktopStream stream = OpenDesktopStream(WaveRequest(AudioStreamUse::Capture, format.channels,
+                                                             format.samplesPerSec, sampleFormat,
+                                                             static_cast<unsigned int>(format.samplesPerSec / 20),
+                                                             &DesktopCapture::callback, this));
+        m_audio = std::move(stream.audio);
         // RtAudio's PulseAudio backend calls back once before its first read,
         // with a buffer that holds no sound yet; that block is not recorded.
-        m_skipBlocks = m_audio && m_audio->getCurrentApi() == RtAudio::LINUX_PULSE ? 1 : 0;
-        return error;
+        m_skipBlocks = m_audio && stream.api == RtAudio::LINUX_PULSE ? 1 : 0;
+        return stream.error;
     }
 
     QString start() override
     {
         if (!m_audio)
             return QCoreApplication::translate("WaveDevice", "The sound input is not open.");
-        try {
-            m_lastDelivery.store(NowMs());
-            m_audio->startStream();
-        } catch (const RtAudioError &e) {
-            return QString::fromStdString(e.getMessage()).trimmed();
-        }
-        if (!m_audio->isStreamRunning())
-            return LastStreamError();
+        m_lastDelivery.store(NowMs());
+        const QString error = StartDesktopStream(*m_audio, AudioStreamUse::Capture);
+        if (!error.isEmpty())
+            return error;
         m_started = true;
         return {};
     }
@@ -158,7 +89,7 @@ public:
         if (!m_started || !m_audio)
             return {};
         if (!m_audio->isStreamRunning()) {
-            const QString error = LastStreamError();
+            const QString error = DesktopStreamError(AudioStreamUse::Capture);
             return error.isEmpty() ? QCoreApplication::translate("WaveDevice", "The sound input stopped.")
                                    : error;
         }
@@ -207,21 +138,22 @@ public:
     {
         m_pull = std::move(pull);
         m_channels = channels;
-        return OpenOnDesktop(m_audio, false, channels, samplesPerSec, RTAUDIO_SINT16, 1024,
-                             &DesktopOutput::callback, this);
+        DesktopStreamRequest request = WaveRequest(AudioStreamUse::Playback, channels, samplesPerSec,
+                                                   RTAUDIO_SINT16, 1024, &DesktopOutput::callback, this);
+        // Playback through PulseAudio otherwise buffers two seconds, which a
+        // Stop would have to wait out and which holds a monitored sink at
+        // that latency.
+        request.numberOfBuffers = 8;
+        DesktopStream stream = OpenDesktopStream(request);
+        m_audio = std::move(stream.audio);
+        return stream.error;
     }
 
     QString start() override
     {
         if (!m_audio)
             return QCoreApplication::translate("WaveDevice", "The sound output is not open.");
-        try {
-            if (!m_audio->isStreamRunning())
-                m_audio->startStream();
-        } catch (const RtAudioError &e) {
-            return QString::fromStdString(e.getMessage()).trimmed();
-        }
-        return m_audio->isStreamRunning() ? QString() : LastStreamError();
+        return StartDesktopStream(*m_audio, AudioStreamUse::Playback);
     }
 
     void stop() override

@@ -56,7 +56,6 @@ protected:
             dialogs << Dialog{mode, initDir, dialog.FileName};
             return answers.isEmpty() ? QString() : answers.takeFirst();
         });
-        frmNote::showMessage = [this](const QString &text) { messages << text; };
     }
 
     void TearDown() override
@@ -64,7 +63,6 @@ protected:
         if (frmNote::exists())
             delete frmNote::instance();
         CommonDialog::setStandIn(nullptr);
-        frmNote::showMessage = nullptr;
         CloseMidiDevice();
         SetMidiPortSource(nullptr);
     }
@@ -89,7 +87,7 @@ protected:
     frmUtama *keys = nullptr;
     QList<Dialog> dialogs;
     QStringList answers; // what the file dialog answers, in turn; none is Cancel
-    QStringList messages;
+    ErrorBoxCatcher boxes;
 };
 
 } // namespace
@@ -192,6 +190,26 @@ TEST_F(NoteView, PlayDoesNothingOnAnEmptyTextAndAOneCharacterTextEndsAtOnce)
     w->Timer3_Timer();
     EXPECT_FALSE(NotePlaying);
     EXPECT_TRUE(sent().empty());
+}
+
+TEST_F(NoteView, TheEndWatcherRunsOnlyWhilePlaying)
+{
+    press(3); // the first press creates the window, which is never shown
+    frmNote *w = frmNote::instance();
+    EXPECT_FALSE(w->Timer3->isActive());
+
+    // Running on its own, it ends a one-character playback, which no step ends.
+    w->note().setText(u"$");
+    w->cmdPlay->click();
+    EXPECT_TRUE(w->Timer3->isActive());
+    EXPECT_TRUE(QTest::qWaitFor([] { return !NotePlaying; }, 5000));
+    EXPECT_EQ(w->playState(), frmNote::PlayState::Idle);
+    EXPECT_FALSE(w->Timer3->isActive());
+
+    w->note().setText(u" $ 0");
+    w->cmdPlay->click();
+    w->cmdStop->click();
+    EXPECT_FALSE(w->Timer3->isActive());
 }
 
 TEST_F(NoteView, NeverEndingTextsAreStoppedAndTheHeldKeyGoesUp)
@@ -351,7 +369,7 @@ TEST_F(NoteView, OpenThenSaveGivesTheSameBytes)
     w->cmdOpen->click();
     w->cmdSave->click();
     EXPECT_EQ(ReadBytes(out), bytes);
-    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(boxes.texts.isEmpty());
     ASSERT_EQ(dialogs.size(), 2);
     EXPECT_EQ(dialogs[0].mode, CommonDialog::Mode::Open);
     EXPECT_EQ(dialogs[0].initDir, frmNote::tunesFolder());
@@ -392,7 +410,7 @@ TEST_F(NoteView, SaveCancelledWritesNothingAndAFailedSaveSaysSo)
 
     w->cmdSave->click();
     EXPECT_TRUE(QDir(dir.path()).isEmpty());
-    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(boxes.texts.isEmpty());
 
     const QString folder = dir.filePath(QStringLiteral("a folder"));
     QDir().mkpath(folder);
@@ -400,9 +418,11 @@ TEST_F(NoteView, SaveCancelledWritesNothingAndAFailedSaveSaysSo)
     answers = {folder, nowhere};
     w->cmdSave->click();
     w->cmdSave->click();
-    ASSERT_EQ(messages.size(), 2);
-    EXPECT_TRUE(messages[0].contains(folder)) << messages[0].toStdString();
-    EXPECT_TRUE(messages[1].contains(nowhere)) << messages[1].toStdString();
+    ASSERT_EQ(boxes.texts.size(), 2);
+    EXPECT_TRUE(boxes.texts[0].contains(folder)) << boxes.texts[0].toStdString();
+    EXPECT_TRUE(boxes.texts[1].contains(nowhere)) << boxes.texts[1].toStdString();
+    EXPECT_EQ(boxes.titles, QStringList(2, kProgramTitle));
+    EXPECT_EQ(boxes.returns, std::vector<BoxReturn>(2, BoxReturn::AfterOk));
     EXPECT_TRUE(QFileInfo(folder).isDir());
     EXPECT_EQ(w->note().text(), QStringLiteral(" $ 0"));
 }
@@ -426,8 +446,8 @@ TEST_F(NoteView, ASaveThatCannotFinishKeepsTheOldFile)
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
 
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].contains(path));
+    ASSERT_EQ(boxes.texts.size(), 1);
+    EXPECT_TRUE(boxes.texts[0].contains(path));
     EXPECT_EQ(ReadBytes(path), QByteArray(" 1 2 3"));
 }
 
@@ -440,8 +460,8 @@ TEST_F(NoteView, AnUnreadableFileIsToldAndChangesNothing)
     answers = {missing};
     w->cmdOpen->click();
     EXPECT_EQ(w->note().text(), QStringLiteral(" $"));
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].contains(missing));
+    ASSERT_EQ(boxes.texts.size(), 1);
+    EXPECT_TRUE(boxes.texts[0].contains(missing));
 }
 
 TEST_F(NoteView, TheUserMayTypeIntoTheText)

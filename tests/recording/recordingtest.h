@@ -7,7 +7,7 @@
 #include "testsupport.h"
 
 #include "recording/audioio.h"
-#include "recording/generatedaudio.h"
+#include "generatedaudio.h"
 #include "recording/recordtext.h"
 
 #include <sndfile.h>

@@ -1,4 +1,4 @@
-#include "recording/generatedaudio.h"
+#include "generatedaudio.h"
 
 #include <QMutexLocker>
 

@@ -1,0 +1,58 @@
+#pragma once
+
+// A stream on the desktop's default sound input or output, opened through
+// the first sound system that takes it: PulseAudio (which PipeWire desktops
+// serve as well), then ALSA, then, for output, JACK. The built-in synthesizer
+// and the wave device open their streams here; each asks for its own format
+// and buffers.
+
+#include <RtAudio.h>
+
+#include <QString>
+
+#include <memory>
+#include <string>
+
+// RtAudio reports the errors of an open stream through a callback that gets
+// no user data, so each kind of stream keeps its last error apart: the
+// synthesizer's trouble never shows as the recorder's.
+enum class AudioStreamUse
+{
+    Synth,    // the built-in synthesizer's output
+    Capture,  // the recorder's input (the only input)
+    Playback, // the recorder's output
+};
+
+struct DesktopStreamRequest
+{
+    AudioStreamUse use = AudioStreamUse::Playback;
+    unsigned int channels = 2;
+    RtAudioFormat format = RTAUDIO_SINT16;
+    unsigned int sampleRate = 0;      // 0: the device's preferred rate
+    unsigned int bufferFrames = 0;    // frames per callback; 0: the sound system's choice
+    unsigned int numberOfBuffers = 0; // 0: the sound system's choice
+    RtAudioStreamFlags flags = 0;
+    std::string streamName;
+    RtAudioCallback callback = nullptr;
+    void *user = nullptr;
+};
+
+struct DesktopStream
+{
+    std::unique_ptr<RtAudio> audio; // open, not started; null if none opened
+    RtAudio::Api api = RtAudio::UNSPECIFIED;
+    unsigned int sampleRate = 0;
+    unsigned int bufferFrames = 0;    // as the sound system settled them
+    unsigned int numberOfBuffers = 0; // as the sound system settled them; 0 if it did not say
+    QString error;                    // why none opened
+};
+
+DesktopStream OpenDesktopStream(const DesktopStreamRequest &request);
+
+// Starts a stream opened by OpenDesktopStream for `use`. Returns an empty
+// text once it runs, or why it does not.
+QString StartDesktopStream(RtAudio &audio, AudioStreamUse use);
+
+// The last error the sound system reported for the stream of `use` since it
+// was last opened or started; empty if none.
+QString DesktopStreamError(AudioStreamUse use);
