@@ -7,6 +7,7 @@
 #include "midi/midisink.h"
 #include "midi/modmidi.h"
 #include "notes/frmnote.h"
+#include "notes/notesymbols.h"
 #include "notes/notetext.h"
 #include "notes/notetextview.h"
 #include "settings/modregistry.h"
@@ -28,12 +29,11 @@ namespace {
 // A session of `tokens` key presses as the keyboard writes them.
 QString Session(int tokens)
 {
-    static const QString symbols = QStringLiteral("$@0123456789fa>}|{<d~_+hi/m'[]=\\-o#%^&*()");
     QString text;
     text.reserve(tokens * 2);
     for (int i = 0; i < tokens; ++i) {
         text += u' ';
-        text += symbols[i % symbols.size()];
+        text += SymbolOfKey(i % kNoteKeyCount);
     }
     return text;
 }

@@ -19,16 +19,6 @@
 
 namespace {
 
-std::uint32_t noteOn(int channel, int note, int velocity)
-{
-    return 0x90u + channel + note * 256u + velocity * 65536u;
-}
-
-std::uint32_t noteOff(int channel, int note)
-{
-    return 0x80u + channel + note * 256u;
-}
-
 class Keyboard : public ::testing::Test
 {
 protected:
@@ -70,7 +60,7 @@ TEST_F(Keyboard, TheTopmostKeyTakesThePressAndKeepsTheMouseUntilRelease)
     QTest::mouseMove(handle(), centreOf(9));
     QTest::mouseRelease(handle(), Qt::LeftButton, {}, centreOf(9));
     EXPECT_FALSE(win->keyShowsPressed(1));
-    EXPECT_EQ(ports->messages(), (std::vector<std::uint32_t>{noteOn(0, 49, 127), noteOff(0, 49)}));
+    EXPECT_EQ(ports->messages(), (std::vector<std::uint32_t>{NoteOnMessage(0, 49, 127), NoteOffMessage(0, 49)}));
 }
 
 TEST_F(Keyboard, AnyButtonPlaysAndTheLowerPartOfAWhiteKeyIsWhite)
@@ -82,7 +72,7 @@ TEST_F(Keyboard, AnyButtonPlaysAndTheLowerPartOfAWhiteKeyIsWhite)
         QTest::mouseRelease(handle(), b, {}, lowerKey0);
         EXPECT_FALSE(win->keyShowsPressed(0)) << b;
     }
-    const std::vector<std::uint32_t> once{noteOn(0, 48, 127), noteOff(0, 48)};
+    const std::vector<std::uint32_t> once{NoteOnMessage(0, 48, 127), NoteOffMessage(0, 48)};
     std::vector<std::uint32_t> thrice;
     for (int i = 0; i < 3; ++i)
         thrice.insert(thrice.end(), once.begin(), once.end());
@@ -197,7 +187,7 @@ TEST(StartUp, SavedSettingsTakeEffect)
     RegWriteString(kKeyInstrument, QStringLiteral("Index"), QStringLiteral("24"));
     ASSERT_TRUE(frmUtama::instance()->Form_Load());
     frmUtama::instance()->imgTuts_MouseDown(0, 1, 0, 0, 0);
-    EXPECT_EQ(ports->messages(), (std::vector<std::uint32_t>{0xB3, 0x20B3, 0x18C3, noteOn(3, 50, 100)}));
+    EXPECT_EQ(ports->messages(), (std::vector<std::uint32_t>{0xB3, 0x20B3, 0x18C3, NoteOnMessage(3, 50, 100)}));
 }
 
 TEST(StartUp, ASecondInstanceEndsSilently)

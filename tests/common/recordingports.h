@@ -104,3 +104,15 @@ private:
         std::shared_ptr<Log> m_log;
     };
 };
+
+// The packed short messages of a note's start and end, as the ports see them.
+inline std::uint32_t NoteOnMessage(int channel, int note, int velocity)
+{
+    return 0x90u + static_cast<std::uint32_t>(channel) + static_cast<std::uint32_t>(note) * 256u
+           + static_cast<std::uint32_t>(velocity) * 65536u;
+}
+
+inline std::uint32_t NoteOffMessage(int channel, int note)
+{
+    return 0x80u + static_cast<std::uint32_t>(channel) + static_cast<std::uint32_t>(note) * 256u;
+}

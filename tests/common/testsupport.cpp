@@ -8,6 +8,10 @@
 #include <QMouseEvent>
 #include <QWidget>
 
+#include <algorithm>
+#include <csignal>
+#include <sys/resource.h>
+
 #include <gtest/gtest.h>
 
 TempSettings::TempSettings()
@@ -85,4 +89,28 @@ void WriteBytes(const QString &path, const QByteArray &bytes)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
+}
+
+FileSizeLimit::FileSizeLimit(unsigned long long bytes)
+{
+    rlimit old{};
+    if (getrlimit(RLIMIT_FSIZE, &old) != 0)
+        return;
+    m_oldSoft = old.rlim_cur;
+    m_oldHard = old.rlim_max;
+    m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit tight = old;
+    tight.rlim_cur = std::min<rlim_t>(bytes, old.rlim_max);
+    m_active = setrlimit(RLIMIT_FSIZE, &tight) == 0;
+    if (!m_active)
+        std::signal(SIGXFSZ, m_oldHandler);
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    if (!m_active)
+        return;
+    const rlimit old{static_cast<rlim_t>(m_oldSoft), static_cast<rlim_t>(m_oldHard)};
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, m_oldHandler);
 }

@@ -56,3 +56,23 @@ bool PressDrags(QWidget *window, QPoint at, Qt::MouseButton button = Qt::LeftBut
 QByteArray ReadBytes(const QString &path);
 // Writes bytes to a file; a failure to open it fails the test.
 void WriteBytes(const QString &path, const QByteArray &bytes);
+
+// Stands in for a full disk while it lives: this process's writes past
+// `bytes` in any file fail (with SIGXFSZ ignored, as an error, not a signal).
+// The old limit and handler come back at the end of the scope.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(unsigned long long bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+    // Whether the limit was set; a test should assert it.
+    bool active() const { return m_active; }
+
+private:
+    unsigned long long m_oldSoft = 0;
+    unsigned long long m_oldHard = 0;
+    void (*m_oldHandler)(int) = nullptr;
+    bool m_active = false;
+};

@@ -23,21 +23,19 @@
 #include <QTest>
 #include <QTimer>
 
-#include <csignal>
-#include <sys/resource.h>
-
 #include <gtest/gtest.h>
 
 namespace {
 
+// A key's messages at the channel, base key and volume of a fresh start.
 std::uint32_t On(int key)
 {
-    return 0x90u + (48u + key) * 256u + 127u * 65536u;
+    return NoteOnMessage(0, 48 + key, 127);
 }
 
 std::uint32_t Off(int key)
 {
-    return 0x80u + (48u + key) * 256u;
+    return NoteOffMessage(0, 48 + key);
 }
 
 class NoteView : public ::testing::Test
@@ -435,16 +433,12 @@ TEST_F(NoteView, ASaveThatCannotFinishKeepsTheOldFile)
     frmNote *w = frmNote::instance();
     w->note().setText(QString(50'000, u'$'));
 
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit tight = old;
-    tight.rlim_cur = 1024; // stands in for a full disk
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
     answers = {path};
-    w->cmdSave->click();
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    {
+        const FileSizeLimit fullDisk(1024);
+        ASSERT_TRUE(fullDisk.active());
+        w->cmdSave->click();
+    }
 
     ASSERT_EQ(boxes.texts.size(), 1);
     EXPECT_TRUE(boxes.texts[0].contains(path));

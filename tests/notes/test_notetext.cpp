@@ -1,19 +1,14 @@
 #include "notes/notefile.h"
 #include "notes/notesymbols.h"
 #include "notes/notetext.h"
+#include "testsupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
-#include <csignal>
-#include <sys/resource.h>
-
-#include "testsupport.h"
-
 #include <gtest/gtest.h>
-
 
 TEST(NoteSymbols, EveryKeyHasItsOwnSymbolAndComesBackAsItself)
 {
@@ -253,17 +248,13 @@ TEST(NoteFile, ASaveThatRunsOutOfSpaceLeavesTheOldFileWhole)
     const QString path = dir.filePath(QStringLiteral("tune.nte"));
     WriteBytes(path, " $ 0 a");
 
-    // A file size limit stands in for a full disk: writes past it fail.
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit tight = old;
-    tight.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
     QString error;
-    const bool saved = WriteNoteFile(path, QString(100'000, u'$'), error);
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    bool saved = true;
+    {
+        const FileSizeLimit fullDisk(4096);
+        ASSERT_TRUE(fullDisk.active());
+        saved = WriteNoteFile(path, QString(100'000, u'$'), error);
+    }
 
     EXPECT_FALSE(saved);
     EXPECT_FALSE(error.isEmpty());
