@@ -63,8 +63,3 @@ void SetCaptureFactory(CaptureFactory factory);
 void SetOutputFactory(OutputFactory factory);
 std::unique_ptr<CaptureSource> MakeCaptureSource();
 std::unique_ptr<AudioOutput> MakeAudioOutput();
-
-// The desktop's default input and output: PulseAudio (which PipeWire
-// desktops serve as well), then ALSA.
-std::unique_ptr<CaptureSource> MakeDesktopCapture();
-std::unique_ptr<AudioOutput> MakeDesktopOutput();

@@ -190,16 +190,6 @@ OutputFactory s_outputFactory;
 
 } // namespace
 
-std::unique_ptr<CaptureSource> MakeDesktopCapture()
-{
-    return std::make_unique<DesktopCapture>();
-}
-
-std::unique_ptr<AudioOutput> MakeDesktopOutput()
-{
-    return std::make_unique<DesktopOutput>();
-}
-
 void SetCaptureFactory(CaptureFactory factory)
 {
     s_captureFactory = std::move(factory);
@@ -212,10 +202,10 @@ void SetOutputFactory(OutputFactory factory)
 
 std::unique_ptr<CaptureSource> MakeCaptureSource()
 {
-    return s_captureFactory ? s_captureFactory() : MakeDesktopCapture();
+    return s_captureFactory ? s_captureFactory() : std::make_unique<DesktopCapture>();
 }
 
 std::unique_ptr<AudioOutput> MakeAudioOutput()
 {
-    return s_outputFactory ? s_outputFactory() : MakeDesktopOutput();
+    return s_outputFactory ? s_outputFactory() : std::make_unique<DesktopOutput>();
 }
