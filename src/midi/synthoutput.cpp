@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -259,11 +260,13 @@ std::unique_ptr<SynthOutput> SynthOutput::open(const Options &options, std::int3
 
 void SynthOutput::send(std::uint32_t message)
 {
-    const int status = static_cast<int>(message & 0xFF);
-    const int data1 = static_cast<int>((message >> 8) & 0xFF);
-    const int data2 = static_cast<int>((message >> 16) & 0xFF);
-    if (status < 0x80 || status >= 0xF0 || data1 > 127 || data2 > 127)
+    // The synthesizer takes what a port would be sent, no more and no less.
+    const std::vector<unsigned char> bytes = MidiMessageBytes(message);
+    if (bytes.empty())
         return;
+    const int status = bytes[0];
+    const int data1 = bytes[1];
+    const int data2 = bytes.size() > 2 ? bytes[2] : 0;
     fluid_synth_t *synth = d->synth.get();
     const int channel = status & 0x0F;
     switch (status & 0xF0) {

@@ -122,21 +122,38 @@ TEST_F(BuiltInSynth, KeyNineSoundsA3AndStopsAfterItsRelease)
     EXPECT_LT(after, std::max(idle, 1e-5) + level / 1000.0) << "still sounding after the release";
 }
 
+// How loud key 9 still is after three seconds held, on the channel's
+// current program; the note is released and has died away on return.
+double levelLateInAHeldNote(SynthOutput &synth)
+{
+    StartNote(9);
+    render(synth, 3.0);
+    const double late = rms(mono(render(synth, 0.2)));
+    StopNote(9);
+    render(synth, 3.0);
+    return late;
+}
+
 TEST_F(BuiltInSynth, ProgramChangeReachesTheSynth)
 {
     // The same key on organ (program 16) sustains where the piano decays.
     SynthOutput &synth = *OpenSynth();
     SelectInstrument(0, 16);
-    StartNote(9);
-    render(synth, 3.0);
-    const double organLate = rms(mono(render(synth, 0.2)));
-    StopNote(9);
+    const double organLate = levelLateInAHeldNote(synth);
     SelectInstrument(0, 0);
-    render(synth, 3.0);
-    StartNote(9);
-    render(synth, 3.0);
-    const double pianoLate = rms(mono(render(synth, 0.2)));
-    StopNote(9);
+    const double pianoLate = levelLateInAHeldNote(synth);
+    EXPECT_GT(organLate, 2.0 * pianoLate);
+}
+
+TEST_F(BuiltInSynth, ProgramChangeIgnoresThePackedValuesUnusedThirdByte)
+{
+    // A program change is two bytes; a port never sees the third byte of the
+    // packed value, and neither does the synthesizer.
+    SynthOutput &synth = *OpenSynth();
+    SelectInstrument(0, 0);
+    const double pianoLate = levelLateInAHeldNote(synth);
+    synth.send(0xC0u | (16u << 8) | (0xFFu << 16));
+    const double organLate = levelLateInAHeldNote(synth);
     EXPECT_GT(organLate, 2.0 * pianoLate);
 }
 
