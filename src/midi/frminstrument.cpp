@@ -17,7 +17,7 @@
 #include <QShowEvent>
 
 #include <algorithm>
-#include <cmath>
+#include <optional>
 
 const std::array<const char *, frmInstrument::kInstrumentCount> frmInstrument::kInstrumentNames = {
     "Acoustic Grand Piano", "Bright Acoustic Piano", "Electric Grand Piano", "Honkytonk Piano",
@@ -70,12 +70,8 @@ constexpr int kItemHeight = 13; // twelve base keys fill their list without a sc
 // the dialog always opens and another choice can be made.
 int SavedPosition(const QString &text, int count)
 {
-    bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(v))
-        return 0;
-    const double pos = std::round(v);
-    return pos >= 0 && pos < count ? static_cast<int>(pos) : 0;
+    const std::optional<int> pos = SavedWhole(text);
+    return pos && *pos >= 0 && *pos < count ? *pos : 0;
 }
 
 void AddEntry(QListWidget *list, const QString &text)

@@ -15,7 +15,7 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
-#include <cmath>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -25,16 +25,13 @@ QPointer<frmVolume> s_instance;
 constexpr int kChannelRow = 0;
 constexpr int kVolumeRow = 2;
 
-// A saved number for a bar of lo..hi. Text that is no number gives the
+// A saved number for a bar of lo..hi. Text that is no whole number gives the
 // fallback; a number outside the range (only a hand edit leaves one) is
 // clamped, since the bar cannot hold it.
 int SavedValueIn(const QString &text, int fallback, int lo, int hi)
 {
-    bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(v))
-        return fallback;
-    return static_cast<int>(std::clamp(std::round(v), static_cast<double>(lo), static_cast<double>(hi)));
+    const std::optional<int> v = SavedWhole(text);
+    return v ? std::clamp(*v, lo, hi) : fallback;
 }
 
 // The rounded plate behind the two rows. Like every shape it takes no mouse

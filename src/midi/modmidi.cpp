@@ -6,8 +6,10 @@
 #include "midi/synthoutput.h"
 #include "settings/modregistry.h"
 
+#include <algorithm>
 #include <limits>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -94,22 +96,15 @@ std::int32_t openDevice(std::int32_t deviceId)
 }
 
 // A stored "Index" is a list position; the device is one less. Text that is
-// no number at all opens the mapper, and a number outside the list stays
+// no whole number opens the mapper, and a number outside the list stays
 // outside it, so that the open fails and the user is asked to choose again.
 std::int32_t deviceIdFromSavedIndex(const QString &text)
 {
-    if (text.isEmpty())
+    const std::optional<int> position = SavedWhole(text);
+    if (!position)
         return MIDI_MAPPER;
-    bool ok = false;
-    const qlonglong position = text.trimmed().toLongLong(&ok);
-    if (!ok)
-        return MIDI_MAPPER;
-    const qlonglong id = position - 1;
-    if (id < std::numeric_limits<std::int32_t>::min())
-        return std::numeric_limits<std::int32_t>::min();
-    if (id > std::numeric_limits<std::int32_t>::max())
-        return std::numeric_limits<std::int32_t>::max();
-    return static_cast<std::int32_t>(id);
+    return static_cast<std::int32_t>(
+        std::max<std::int64_t>(std::int64_t{*position} - 1, std::numeric_limits<std::int32_t>::min()));
 }
 
 void runOpenSequence()

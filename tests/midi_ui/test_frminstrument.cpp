@@ -272,6 +272,7 @@ TEST_F(InstrumentDialog, SavedChoicesThatFitNoEntrySelectTheFirst)
         {"9", "128", "12", 0, 0, 0},  // a device unplugged since; beyond the lists
         {"-1", "-5", "-1", 0, 0, 0},
         {"abc", "Gunshot", "B", 0, 0, 0},
+        {"1.5", "5.5", "4.0", 0, 0, 4},
         {"1e9", "nan", "inf", 0, 0, 0},
         {"", "", "", 0, 0, 0},
     };

@@ -193,6 +193,7 @@ TEST_F(VolumeDialog, HandEditedValuesAreClampedIntoTheBars)
         {" 7 ", "99.0", 7, 99},
         {"32768", "1e9", 15, 127},
         {"abc", "loud", 0, 127}, // not numbers: the defaults
+        {"3.5", "64.5", 0, 127}, // nor are fractions
         {"", "", 0, 127},
     };
     for (const Case &c : cases) {
