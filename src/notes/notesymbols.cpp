@@ -15,36 +15,38 @@ constexpr std::array<char16_t, kNoteKeyCount> kSymbols = {
     u')',                                                        // 40
 };
 
-// Reader's table for the Latin-1 range, built in key order so that the first
-// key whose symbol matches wins, as a scan from key 0 upwards would.
-constexpr std::array<std::int16_t, 256> buildReader()
+// Every key writes its own symbol, so a symbol read back names one key.
+constexpr bool SymbolsAreUnique()
+{
+    for (std::size_t a = 0; a < kSymbols.size(); ++a) {
+        for (std::size_t b = a + 1; b < kSymbols.size(); ++b) {
+            if (kSymbols[a] == kSymbols[b])
+                return false;
+        }
+    }
+    return true;
+}
+static_assert(SymbolsAreUnique(), "two keys write the same symbol");
+
+// The reader's table for the Latin-1 range: the key of each symbol.
+constexpr std::array<std::int16_t, 256> BuildReader()
 {
     std::array<std::int16_t, 256> table{};
-    for (auto &k : table)
-        k = kNoKey;
-    for (int key = 0; key < kNoteKeyCount; ++key) {
-        auto &slot = table[kSymbols[static_cast<std::size_t>(key)]];
-        if (slot == kNoKey)
-            slot = static_cast<std::int16_t>(key);
-    }
+    table.fill(kNoKey);
+    for (std::size_t key = 0; key < kSymbols.size(); ++key)
+        table[kSymbols[key]] = static_cast<std::int16_t>(key);
     return table;
 }
 
-constexpr auto kReader = buildReader();
+constexpr auto kReader = BuildReader();
 
 } // namespace
 
-QChar SymbolCharOfKey(int key)
+QString SymbolOfKey(int key)
 {
     if (key < 0 || key >= kNoteKeyCount)
         return {};
-    return QChar(kSymbols[static_cast<std::size_t>(key)]);
-}
-
-QString SymbolOfKey(int key)
-{
-    const QChar c = SymbolCharOfKey(key);
-    return c.isNull() ? QString() : QString(c);
+    return QString(QChar(kSymbols[static_cast<std::size_t>(key)]));
 }
 
 std::int16_t KeyOfSymbol(QChar c)

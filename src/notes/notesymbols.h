@@ -15,14 +15,9 @@ constexpr int kNoteKeyCount = 41;
 // The key of a token that names no key: a silent step of the playback.
 constexpr std::int16_t kNoKey = 50;
 
-// Space, comma, semicolon, colon, full stop, question mark, exclamation mark.
-// Line breaks are not delimiters: they belong to the token around them.
-inline constexpr QStringView kNoteDelimiters = u" ,;:.?!";
-
 // The symbol written for a key press, or an empty string for an index
 // outside 0..40.
 QString SymbolOfKey(int key);
-QChar SymbolCharOfKey(int key);
 
 // The key a character stands for, compared exactly and in key order, or
 // kNoKey when it is no symbol.
@@ -32,6 +27,8 @@ std::int16_t KeyOfSymbol(QChar c);
 // names no key.
 std::int16_t TokenToKeyOf(QStringView token);
 
+// Space, comma, semicolon, colon, full stop, question mark, exclamation mark.
+// Line breaks are not delimiters: they belong to the token around them.
 bool IsNoteDelimiter(QChar c);
 
 // Whether the key is drawn black on the keyboard (C is white, index 0).

@@ -36,7 +36,6 @@ public:
     // While the playback runs the text is not edited by hand: the selection
     // is the playback's, and typing would replace the token being played.
     void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
-    bool isReadOnly() const { return m_readOnly; }
 
     // Layout queries, in viewport coordinates (tests and the input method).
     QRect caretRect(qsizetype position);

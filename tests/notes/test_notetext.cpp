@@ -49,9 +49,8 @@ TEST(NoteSymbols, DelimitersAreTheSevenPunctuationsAndNothingElse)
 {
     for (int u = 0; u < 256; ++u) {
         const QChar c(static_cast<char16_t>(u));
-        EXPECT_EQ(IsNoteDelimiter(c), kNoteDelimiters.contains(c)) << u;
+        EXPECT_EQ(IsNoteDelimiter(c), QStringView(u" ,;:.?!").contains(c)) << u;
     }
-    EXPECT_EQ(kNoteDelimiters.size(), 7);
     EXPECT_FALSE(IsNoteDelimiter(u'\n'));
     EXPECT_FALSE(IsNoteDelimiter(u'\t'));
 }
