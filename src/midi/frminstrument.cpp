@@ -17,9 +17,13 @@
 #include <QShowEvent>
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
-const std::array<const char *, frmInstrument::kInstrumentCount> frmInstrument::kInstrumentNames = {
+namespace {
+
+// By General MIDI program number.
+constexpr std::array<const char *, 128> kInstrumentNames = {
     "Acoustic Grand Piano", "Bright Acoustic Piano", "Electric Grand Piano", "Honkytonk Piano",
     "Rhodes Piano", "Chorus Piano", "Harpsichord", "Clavinet",
     "Celesta", "Glockenspiel", "Music Box", "Vibraphone",
@@ -54,12 +58,10 @@ const std::array<const char *, frmInstrument::kInstrumentCount> frmInstrument::k
     "Telephone Ring", "Helicopter", "Applause", "Gunshot",
 };
 
-const std::array<const char *, frmInstrument::kBaseKeyCount> frmInstrument::kBaseKeyNames = {
+constexpr std::array<const char *, 12> kBaseKeyNames = {
     "    C", "    C#", "    D", "    D#", "    E", "    F",
     "    F#", "    G", "    G#", "    A", "    A#", "    B",
 };
-
-namespace {
 
 QPointer<frmInstrument> s_instance;
 

@@ -21,12 +21,6 @@ public:
     static frmInstrument *instance();
     static bool exists();
 
-    static constexpr int kInstrumentCount = 128;
-    static constexpr int kBaseKeyCount = 12;
-    // By General MIDI program number.
-    static const std::array<const char *, kInstrumentCount> kInstrumentNames;
-    static const std::array<const char *, kBaseKeyCount> kBaseKeyNames;
-
     // Controls by their design names; the language module sets captions
     // through them.
     std::array<QLabel *, 3> Label1{};

@@ -19,7 +19,6 @@ struct OpenOutput
 {
     std::int32_t handle = 0;
     std::unique_ptr<MidiSink> sink;
-    SynthOutput *synth = nullptr; // the sink, when it is the built-in synthesizer
 };
 
 OpenOutput s_open;
@@ -73,14 +72,11 @@ std::int32_t openDevice(std::int32_t deviceId)
 {
     std::int32_t rc = kMidiErrError;
     std::unique_ptr<MidiSink> sink;
-    SynthOutput *synth = nullptr;
     if (deviceId == MIDI_MAPPER) {
         SynthOutput::Options options;
         options.audio = s_synthAudio;
         options.soundFont = s_soundFontOverride;
-        auto output = SynthOutput::open(options, rc);
-        synth = output.get();
-        sink = std::move(output);
+        sink = SynthOutput::open(options, rc);
     } else if (deviceId < 0) {
         rc = kMidiErrBadDeviceId;
     } else {
@@ -90,7 +86,6 @@ std::int32_t openDevice(std::int32_t deviceId)
         return rc != kMidiOk ? rc : kMidiErrError;
     s_open.handle = nextHandle();
     s_open.sink = std::move(sink);
-    s_open.synth = synth;
     MidiOutHandle = s_open.handle;
     return kMidiOk;
 }
@@ -109,8 +104,8 @@ std::int32_t deviceIdFromSavedIndex(const QString &text)
 
 void runOpenSequence()
 {
-    MidiResult = CloseMidiHandle(MidiOutHandle);
-    // An output that lost its handle is still ended properly before the next.
+    // By the open output's own handle, so that one whose handle the program
+    // lost is still ended properly before the next.
     if (s_open.sink)
         CloseMidiHandle(s_open.handle);
     MidiOutHandle = 0;
@@ -165,7 +160,6 @@ void SelectInstrument(std::int16_t channel, std::int16_t program)
 void OpenSavedMidiDevice()
 {
     RegKeyPath = kKeyMidiDevice;
-    RegValue.clear();
     RegReadString(RegKeyPath, QStringLiteral("Index"), RegValue);
     MidiDeviceId = deviceIdFromSavedIndex(RegValue);
     runOpenSequence();
@@ -218,11 +212,6 @@ void SetSynthAudioOutput(bool on)
     s_synthAudio = on;
 }
 
-bool SynthAudioOutput()
-{
-    return s_synthAudio;
-}
-
 void SetSoundFontOverride(const QString &path)
 {
     s_soundFontOverride = path;
@@ -230,5 +219,5 @@ void SetSoundFontOverride(const QString &path)
 
 SynthOutput *OpenSynth()
 {
-    return outputFor(MidiOutHandle) ? s_open.synth : nullptr;
+    return dynamic_cast<SynthOutput *>(outputFor(MidiOutHandle));
 }

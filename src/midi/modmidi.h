@@ -50,7 +50,6 @@ void SetMidiPortSource(std::shared_ptr<MidiPortSource> source);
 // Off: the built-in synthesizer opens without any audio stream and sounds
 // only when render() is called (headless tests). On by default.
 void SetSynthAudioOutput(bool on);
-bool SynthAudioOutput();
 
 // The SoundFont the synthesizer loads; empty searches the system's General
 // MIDI SoundFonts (the default).

@@ -274,6 +274,7 @@ TEST_F(MidiEngine, SavedIndexChoosesTheDevice)
         }
         if (c.rc == 0 && c.deviceId >= 0) {
             EXPECT_EQ(ports->log->opened.back(), c.deviceId);
+            EXPECT_EQ(OpenSynth(), nullptr);
         }
     }
 }
