@@ -27,7 +27,6 @@ WavePlayer::~WavePlayer()
 
 std::int32_t WavePlayer::setCommand(const QString &word)
 {
-    m_command = word;
     m_error.clear();
     const QString w = word.trimmed().toLower();
     if (w == QLatin1String("open"))
@@ -56,14 +55,10 @@ std::int32_t WavePlayer::open()
         return kPlayerFailed;
     }
     auto output = MakeAudioOutput();
-    m_ended = false;
-    const int channels = info.channels;
     // The output's thread reads the file; stop() joins it before anything
     // else touches the handle.
-    m_error = output->open(channels, info.samplerate, [this, sound](std::int16_t *frames, std::size_t count) {
+    m_error = output->open(info.channels, info.samplerate, [sound](std::int16_t *frames, std::size_t count) {
         const sf_count_t got = sf_readf_short(sound, frames, static_cast<sf_count_t>(count));
-        if (got < static_cast<sf_count_t>(count))
-            m_ended = true;
         return static_cast<std::size_t>(got > 0 ? got : 0);
     });
     if (!m_error.isEmpty()) {
@@ -82,15 +77,13 @@ std::int32_t WavePlayer::play()
         return kPlayerFailed;
     }
     m_error = m_output->start();
-    m_playing = m_error.isEmpty();
-    return m_playing ? 0 : kPlayerFailed;
+    return m_error.isEmpty() ? 0 : kPlayerFailed;
 }
 
 void WavePlayer::stop()
 {
     if (m_output)
         m_output->stop();
-    m_playing = false;
 }
 
 void WavePlayer::close()

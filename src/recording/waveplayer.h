@@ -7,7 +7,6 @@
 
 #include <QString>
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -27,12 +26,6 @@ public:
     // Runs one command word; returns 0, or non-zero when it failed (then
     // lastError() says why).
     std::int32_t setCommand(const QString &word);
-    QString Command() const { return m_command; }
-
-    bool isOpen() const { return m_sound != nullptr; }
-    bool isPlaying() const { return m_playing; }
-    // True once the whole file has been handed to the output.
-    bool reachedEnd() const { return m_ended.load(); }
     QString lastError() const { return m_error; }
 
 private:
@@ -41,10 +34,7 @@ private:
     void stop();
     void close();
 
-    QString m_command;
     QString m_error;
     sf_private_tag *m_sound = nullptr;
     std::unique_ptr<AudioOutput> m_output;
-    bool m_playing = false;
-    std::atomic<bool> m_ended{false};
 };

@@ -116,6 +116,10 @@ GeneratedOutput::GeneratedOutput(std::shared_ptr<PlayedSound> played, QString op
 GeneratedOutput::~GeneratedOutput()
 {
     stop();
+    if (m_open) {
+        QMutexLocker lock(&m_played->mutex);
+        --m_played->outputsOpen;
+    }
 }
 
 QString GeneratedOutput::open(int channels, int samplesPerSec, Pull pull)
@@ -128,6 +132,9 @@ QString GeneratedOutput::open(int channels, int samplesPerSec, Pull pull)
     QMutexLocker lock(&m_played->mutex);
     m_played->channels = channels;
     m_played->samplesPerSec = samplesPerSec;
+    if (!m_open)
+        ++m_played->outputsOpen;
+    m_open = true;
     return {};
 }
 

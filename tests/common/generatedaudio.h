@@ -58,6 +58,7 @@ struct PlayedSound
     std::vector<std::int16_t> samples;
     int channels = 0;
     int samplesPerSec = 0;
+    int outputsOpen = 0; // opened and not yet destroyed
 };
 
 class GeneratedOutput final : public AudioOutput
@@ -78,6 +79,7 @@ private:
     Pull m_pull;
     int m_channels = 0;
     int m_rate = 0;
+    bool m_open = false;
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
 };

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QMutexLocker>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -93,6 +94,18 @@ protected:
         SetOutputFactory(nullptr);
         SetRecordClock(nullptr);
         qputenv("HOME", m_oldHome);
+    }
+
+    // Outputs the players have open, and the samples played so far.
+    int outputsOpen() const
+    {
+        QMutexLocker lock(&played->mutex);
+        return played->outputsOpen;
+    }
+    std::size_t samplesPlayed() const
+    {
+        QMutexLocker lock(&played->mutex);
+        return played->samples.size();
     }
 
     QString home() const { return dir.filePath(QStringLiteral("home")); }

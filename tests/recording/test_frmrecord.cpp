@@ -311,7 +311,8 @@ TEST_F(RecordControl, GoesThroughTheStateTableWithTheTimersSecondStop)
 {
     double now = 1000.0;
     SetRecordClock([&] { return now; });
-    frmRecord *w = window(path(QStringLiteral("Recorded.wav")));
+    const QString file = path(QStringLiteral("Recorded.wav"));
+    frmRecord *w = window(file);
     EXPECT_EQ(RowOf(w), kCreated);
     EXPECT_EQ(w->lblTime->text(), QStringLiteral("00:00"));
     EXPECT_EQ(w->lblSize->text(), QStringLiteral("bytes"));
@@ -338,18 +339,24 @@ TEST_F(RecordControl, GoesThroughTheStateTableWithTheTimersSecondStop)
     EXPECT_EQ(RecordedLength, QStringLiteral("00:03"));
     EXPECT_EQ(w->Label4[0]->text(), QStringLiteral("Time Playing"));
     EXPECT_TRUE(w->Timer1->isActive());
-    EXPECT_TRUE(w->MMC->isPlaying());
+    EXPECT_EQ(outputsOpen(), 1);
     Pump(200);
     {
+        // What plays is the file just recorded, from its start.
+        const WavFile wav = ReadWav(file);
+        ASSERT_TRUE(wav.ok);
         QMutexLocker lock(&played->mutex);
-        EXPECT_FALSE(played->samples.empty());
+        ASSERT_FALSE(played->samples.empty());
+        const std::size_t n = std::min(played->samples.size(), wav.samples.size());
+        EXPECT_TRUE(std::equal(wav.samples.begin(), wav.samples.begin() + std::ptrdiff_t(n), played->samples.begin()));
     }
 
     // Stop during playback: the player stops and closes, the timer counts on.
     now = 2001.0;
     w->cmdStop->click();
     EXPECT_EQ(RowOf(w), kStopped);
-    EXPECT_FALSE(w->MMC->isOpen());
+    EXPECT_EQ(outputsOpen(), 0);
+    const std::size_t playedAtStop = samplesPlayed();
     EXPECT_TRUE(w->Timer1->isActive());
     Pump(50);
     EXPECT_EQ(w->lblTime->text(), QStringLiteral("00:01"));
@@ -362,7 +369,8 @@ TEST_F(RecordControl, GoesThroughTheStateTableWithTheTimersSecondStop)
     EXPECT_EQ(w->lblTime->text(), QStringLiteral("00:03"));
     EXPECT_FALSE(w->Timer1->isActive());
     EXPECT_EQ(RowOf(w), kStopped);
-    EXPECT_EQ(w->MMC->Command(), QStringLiteral("Close"));
+    EXPECT_EQ(outputsOpen(), 0);
+    EXPECT_EQ(samplesPlayed(), playedAtStop);
 }
 
 TEST_F(RecordControl, PlaybackStopsByItselfAtTheRecordedLength)
@@ -376,10 +384,11 @@ TEST_F(RecordControl, PlaybackStopsByItselfAtTheRecordedLength)
     ASSERT_EQ(w->lblTime->text(), QStringLiteral("00:00"));
     w->cmdPlay->click();
     EXPECT_EQ(RowOf(w), kPlaying);
+    EXPECT_EQ(outputsOpen(), 1);
     Pump(100);
     EXPECT_EQ(RowOf(w), kStopped);
     EXPECT_FALSE(w->Timer1->isActive());
-    EXPECT_FALSE(w->MMC->isOpen());
+    EXPECT_EQ(outputsOpen(), 0);
 }
 
 TEST_F(RecordControl, ChooseTakesTheNameAndCancelInAFreshWindowEmptiesIt)

@@ -248,20 +248,24 @@ TEST_F(WaveDeviceTest, ThePlayerPlaysTheFileThroughTheOutput)
     player.FileName = path(QStringLiteral("p.wav"));
     ASSERT_EQ(player.setCommand(QStringLiteral("Open")), 0) << player.lastError().toStdString();
     ASSERT_EQ(player.setCommand(QStringLiteral("Play")), 0);
-    for (int i = 0; i < 300 && !player.reachedEnd(); ++i)
+    EXPECT_EQ(outputsOpen(), 1);
+    for (int i = 0; i < 300 && samplesPlayed() < wav.samples.size(); ++i)
         Sleep(10);
-    EXPECT_TRUE(player.reachedEnd());
     player.setCommand(QStringLiteral("Stop"));
     player.setCommand(QStringLiteral("Close"));
+    EXPECT_EQ(outputsOpen(), 0);
     QMutexLocker lock(&played->mutex);
     EXPECT_EQ(played->channels, 2);
     EXPECT_EQ(played->samplesPerSec, 48000);
     ASSERT_GE(played->samples.size(), wav.samples.size());
     EXPECT_TRUE(std::equal(wav.samples.begin(), wav.samples.end(), played->samples.begin()));
 
+    lock.unlock();
+
     player.FileName = path(QStringLiteral("none.wav"));
     EXPECT_NE(player.setCommand(QStringLiteral("Open")), 0);
     EXPECT_NE(player.setCommand(QStringLiteral("Play")), 0);
+    EXPECT_EQ(outputsOpen(), 0);
 }
 
 } // namespace
