@@ -221,6 +221,7 @@ TEST_F(MidiEngine, FailedOpenShowsTheMessageAndLeavesNothingOpen)
         openPort(0);
         errors.texts.clear();
         errors.titles.clear();
+        errors.returns.clear();
         ports->failWith = c.failWith;
         SetSoundFontOverride(QString::fromUtf8(c.soundFont));
         MidiDeviceId = c.deviceId;
@@ -230,6 +231,8 @@ TEST_F(MidiEngine, FailedOpenShowsTheMessageAndLeavesNothingOpen)
         const QString text = QStringLiteral("Couldn't Open Current Midi Device (rc = %1)\r\nSelect Another Midi Device !!!").arg(c.rc);
         EXPECT_EQ(errors.texts, QStringList{text});
         EXPECT_EQ(errors.titles, QStringList{QStringLiteral("Ondavel")});
+        // The program goes on only once the box is closed.
+        EXPECT_EQ(errors.returns, std::vector<BoxReturn>{BoxReturn::AfterOk});
         // The keys still work; they sound nothing.
         const auto sentBefore = ports->log->sent.size();
         StartNote(0);
