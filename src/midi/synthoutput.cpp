@@ -9,6 +9,7 @@
 #include <sched.h>
 
 #include <QFileInfo>
+#include <QStringList>
 
 #include <algorithm>
 #include <atomic>
@@ -90,18 +91,12 @@ struct SynthOutput::Impl
     std::uint64_t framesRendered = 0;
     double earliest = 0.0; // the furthest the audio got ahead of the clock
     double counted = 0.0;  // gap already counted
-    // Set once the synthesizer exists; the stream is started only after
-    // that, so the callback never sees it half made.
-    std::atomic<bool> ready{false};
 
+    // The stream is started only once the SoundFont is loaded and closed
+    // before the synthesizer goes, so the synthesizer is whole here.
     void render(float *left, float *right, int count)
     {
-        if (ready.load(std::memory_order_acquire)) {
-            fluid_synth_write_float(synth.get(), count, left, 0, 1, right, 0, 1);
-        } else {
-            std::fill(left, left + count, 0.0f);
-            std::fill(right, right + count, 0.0f);
-        }
+        fluid_synth_write_float(synth.get(), count, left, 0, 1, right, 0, 1);
     }
 
     static int callback(void *output, void *, unsigned int count, double, RtAudioStreamStatus status, void *user)
@@ -187,11 +182,13 @@ SynthOutput::~SynthOutput()
     // The stream's thread renders from the synthesizer: stop it first, then
     // the synthesizer (which unloads its SoundFont), then its settings.
     d->closeStream();
-    d->ready = false;
     d->synth.reset();
     d->settings.reset();
 }
 
+namespace {
+
+// The General MIDI SoundFonts looked for, best first.
 QStringList SoundFontCandidates()
 {
     return {QStringLiteral("/usr/share/sounds/sf2/default-GM.sf2"),
@@ -199,6 +196,8 @@ QStringList SoundFontCandidates()
             QStringLiteral("/usr/share/sounds/sf2/TimGM6mb.sf2"),
             QStringLiteral("/usr/share/sounds/sf3/default-GM.sf3")};
 }
+
+} // namespace
 
 QString FindSoundFont()
 {
@@ -248,7 +247,6 @@ std::unique_ptr<SynthOutput> SynthOutput::open(const Options &options, std::int3
         rc = kMidiErrNoDevice;
         return nullptr;
     }
-    d.ready.store(true, std::memory_order_release);
 
     if (d.audio && !StartDesktopStream(*d.audio, AudioStreamUse::Synth).isEmpty()) {
         rc = kMidiErrNoDriver;

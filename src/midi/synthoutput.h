@@ -7,7 +7,6 @@
 #include "midi/midisink.h"
 
 #include <QString>
-#include <QStringList>
 
 #include <cstdint>
 #include <memory>
@@ -18,7 +17,7 @@ public:
     struct Options
     {
         bool audio = true;         // open an audio stream; off: render() on demand only
-        QString soundFont;         // empty: the first of SoundFontCandidates() that exists
+        QString soundFont;         // empty: FindSoundFont()
         bool dynamicSamples = true; // load a preset's samples when it is selected
         unsigned int sampleRate = 48000; // without audio; a stream takes its device's rate
     };
@@ -49,7 +48,6 @@ private:
     std::unique_ptr<Impl> d;
 };
 
-// The General MIDI SoundFonts looked for, best first.
-QStringList SoundFontCandidates();
-// The first candidate that exists, or an empty string.
+// The first of the General MIDI SoundFonts looked for that exists, or an
+// empty string.
 QString FindSoundFont();
