@@ -24,6 +24,7 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -36,9 +37,8 @@ constexpr std::array<int, 3> kTempoIntervals = {500, 300, 100};
 // no whole number of milliseconds a timer can take is ignored.
 std::optional<int> IntervalOf(const QString &text)
 {
-    bool ok = false;
-    const int value = text.trimmed().toInt(&ok);
-    if (!ok || value < 1 || value > 65535)
+    const std::optional<int> value = SavedWhole(text);
+    if (!value || *value < 1 || *value > 65535)
         return std::nullopt;
     return value;
 }
@@ -218,8 +218,9 @@ void frmNote::LoadTempo()
     RegKeyPath = kKeyTempo;
     RegReadString(RegKeyPath, QStringLiteral("Tempo1"), RegValue);
     if (const auto interval = IntervalOf(RegValue)) {
-        Timer1->setInterval(*interval);
-        const int option = *interval == 500 ? 0 : *interval == 300 ? 1 : 2;
+        // Any step the system does not write itself is taken as Fast.
+        const auto known = std::find(kTempoIntervals.begin(), kTempoIntervals.end(), *interval);
+        const int option = known == kTempoIntervals.end() ? 2 : static_cast<int>(known - kTempoIntervals.begin());
         optTempo[option]->setChecked(true);
         optTempo_Click(option);
     }

@@ -1,31 +1,11 @@
 #include "notefile.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QSaveFile>
-
-namespace {
-
-// A path that can name a note file at all; `error` says why not.
-bool IsFilePath(const QString &path, QString &error)
-{
-    if (path.isEmpty()) {
-        error = QStringLiteral("No file name");
-        return false;
-    }
-    if (QFileInfo(path).isDir()) {
-        error = QStringLiteral("It is a folder");
-        return false;
-    }
-    return true;
-}
-
-} // namespace
 
 bool ReadNoteFile(const QString &path, QString &text, QString &error)
 {
-    if (!IsFilePath(path, error))
-        return false;
+    // Qt refuses an empty name and a folder, and says so.
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         error = file.errorString();
@@ -42,8 +22,12 @@ bool ReadNoteFile(const QString &path, QString &text, QString &error)
 
 bool WriteNoteFile(const QString &path, QStringView text, QString &error)
 {
-    if (!IsFilePath(path, error))
+    // A save file without a name opens and fails only at the end, for a
+    // reason that names no file; a folder it refuses itself.
+    if (path.isEmpty()) {
+        error = QStringLiteral("No file name");
         return false;
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         error = file.errorString();

@@ -3,7 +3,7 @@
 // The Note View's text box. It draws the note text itself instead of handing
 // it to a rich text widget: the text stays one authoritative string (every
 // byte a character, line ends included), a key press at the end re-wraps only
-// the last line, and nothing is laid out while the window is hidden.
+// the last two lines, and nothing is laid out while the window is hidden.
 //
 // Symbols are drawn as little key caps, light for white keys and dark for
 // black keys, so a tune reads like the keyboard it was played on; any other

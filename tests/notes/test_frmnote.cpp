@@ -294,6 +294,7 @@ TEST_F(NoteView, TheTempoComesFromTheStoreAtCreation)
     } cases[] = {
         {nullptr, nullptr, 1, 300, 300},
         {"500", nullptr, 0, 500, 500},
+        {" 500.0 ", nullptr, 0, 500, 500}, // read as every saved number is
         {"300", "300", 1, 300, 300},
         {"250", nullptr, 2, 100, 100},
         {"250", "250", 2, 100, 250},

@@ -225,20 +225,23 @@ TEST(NoteFile, EveryByteComesBackExactly)
 TEST(NoteFile, FailuresSayWhyAndChangeNothing)
 {
     QTemporaryDir dir;
-    QString text = QStringLiteral("kept");
-    QString error;
-    EXPECT_FALSE(ReadNoteFile(dir.filePath(QStringLiteral("missing.nte")), text, error));
-    EXPECT_FALSE(error.isEmpty());
-    EXPECT_FALSE(ReadNoteFile(dir.path(), text, error));
-    EXPECT_FALSE(ReadNoteFile(QString(), text, error));
-    EXPECT_EQ(text, QStringLiteral("kept"));
-
-    error.clear();
-    EXPECT_FALSE(WriteNoteFile(dir.path(), u" $", error));
-    EXPECT_FALSE(error.isEmpty());
-    EXPECT_TRUE(QFileInfo(dir.path()).isDir());
-    EXPECT_FALSE(WriteNoteFile(dir.filePath(QStringLiteral("no/such/folder.nte")), u" $", error));
-    EXPECT_FALSE(WriteNoteFile(QString(), u" $", error));
+    const QString folder = dir.path();
+    for (const QString &path : {dir.filePath(QStringLiteral("missing.nte")), folder, QString()}) {
+        SCOPED_TRACE(path.toStdString());
+        QString text = QStringLiteral("kept");
+        QString error;
+        EXPECT_FALSE(ReadNoteFile(path, text, error));
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(text, QStringLiteral("kept"));
+    }
+    for (const QString &path : {folder, dir.filePath(QStringLiteral("no/such/folder.nte")), QString()}) {
+        SCOPED_TRACE(path.toStdString());
+        QString error;
+        EXPECT_FALSE(WriteNoteFile(path, u" $", error));
+        EXPECT_FALSE(error.isEmpty());
+    }
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_TRUE(QDir(folder).isEmpty());
 }
 
 TEST(NoteFile, ASaveThatRunsOutOfSpaceLeavesTheOldFileWhole)
