@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -122,46 +123,54 @@ void BM_FirstProgramChange(benchmark::State &state)
 }
 BENCHMARK(BM_FirstProgramChange)->Arg(0)->Arg(1)->ArgName("cold")->Unit(benchmark::kMillisecond)->Iterations(20);
 
-void printOutputLatency()
+// The real audio output: how much audio it buffers after a render
+// (latency_ms), and the gaps in it (gaps) while a player plays a chord every
+// quarter second for ten seconds (seconds), once the stream has settled.
+void BM_OutputLatency(benchmark::State &state)
 {
+    if (FindSoundFont().isEmpty()) {
+        state.SkipWithError("no General MIDI SoundFont installed");
+        return;
+    }
     std::int32_t rc = 0;
     SynthOutput::Options options;
     options.audio = true;
     auto synth = SynthOutput::open(options, rc);
     if (!synth) {
-        std::printf("Synthesizer audio output: none could be opened (rc = %d)\n", rc);
+        const std::string why = "no audio output could be opened (rc = " + std::to_string(rc)
+            + "); a sound server or card is needed";
+        state.SkipWithError(why.c_str());
         return;
     }
-    std::printf("Synthesizer audio output: %s, %u Hz, %u frames x %u buffers = %.2f ms\n",
-                synth->audioApi().toLocal8Bit().constData(), synth->sampleRate(), synth->bufferFrames(),
-                synth->bufferCount(), synth->outputLatencyMs());
-
-    // Gaps in the output while a player plays: a chord every quarter second
-    // for ten seconds, after the stream has settled.
+    char label[128];
+    std::snprintf(label, sizeof label, "%s, %u Hz, %u frames x %u buffers",
+                  synth->audioApi().toLocal8Bit().constData(), synth->sampleRate(), synth->bufferFrames(),
+                  synth->bufferCount());
+    state.SetLabel(label);
     std::this_thread::sleep_for(std::chrono::seconds(3));
-    const long before = synth->underruns();
-    const auto start = std::chrono::steady_clock::now();
-    for (int beat = 0; beat < 40; ++beat) {
-        for (int note : {60, 64, 67})
-            synth->send(0x90u + (static_cast<std::uint32_t>(note + beat % 5) << 8) + (100u << 16));
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        for (int note : {60, 64, 67})
-            synth->send(0x80u + (static_cast<std::uint32_t>(note + beat % 5) << 8));
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+    long gaps = 0;
+    double seconds = 0.0;
+    for (auto _ : state) {
+        const long before = synth->underruns();
+        const auto start = std::chrono::steady_clock::now();
+        for (int beat = 0; beat < 40; ++beat) {
+            for (int note : {60, 64, 67})
+                synth->send(0x90u + (static_cast<std::uint32_t>(note + beat % 5) << 8) + (100u << 16));
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            for (int note : {60, 64, 67})
+                synth->send(0x80u + (static_cast<std::uint32_t>(note + beat % 5) << 8));
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        gaps = synth->underruns() - before;
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("Gaps in the output while playing: %ld in %.1f s\n", synth->underruns() - before, seconds);
+    state.counters["latency_ms"] = synth->outputLatencyMs();
+    state.counters["gaps"] = static_cast<double>(gaps);
+    state.counters["seconds"] = seconds;
 }
+BENCHMARK(BM_OutputLatency)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    printOutputLatency();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+BENCHMARK_MAIN();
