@@ -3,6 +3,7 @@
 #include "app/globals.h"
 #include "settings/modregistry.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
 #include <QMouseEvent>
@@ -113,4 +114,20 @@ FileSizeLimit::~FileSizeLimit()
     const rlimit old{static_cast<rlim_t>(m_oldSoft), static_cast<rlim_t>(m_oldHard)};
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, m_oldHandler);
+}
+
+QString Stored(const QString &key, const QString &name)
+{
+    QString text;
+    RegReadString(key, name, text);
+    return text;
+}
+
+int WindowsLeft(const char *className)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    int n = 0;
+    for (const QWidget *w : QApplication::topLevelWidgets())
+        n += w->inherits(className) ? 1 : 0;
+    return n;
 }

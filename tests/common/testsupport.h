@@ -76,3 +76,19 @@ private:
     void (*m_oldHandler)(int) = nullptr;
     bool m_active = false;
 };
+
+// The text stored under a value name of a key; empty when there is none.
+QString Stored(const QString &key, const QString &name);
+
+// Lets closed windows finish going away (runs the deletes they left behind)
+// and counts the top-level windows of the class that remain.
+int WindowsLeft(const char *className);
+
+// Whether the window class W, once closed, is gone: no instance and no
+// window of the class left.
+template <class W>
+bool ClosedAndGone()
+{
+    const int left = WindowsLeft(W::staticMetaObject.className());
+    return left == 0 && !W::exists();
+}

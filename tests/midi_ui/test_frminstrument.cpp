@@ -19,20 +19,6 @@
 
 namespace {
 
-QString Saved(const QString &key, const QString &name)
-{
-    QString text;
-    RegReadString(key, name, text);
-    return text;
-}
-
-// Choose and Cancel close the dialog; it is gone once the deferred delete ran.
-bool ClosedAndGone()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return !frmInstrument::exists();
-}
-
 QStringList Entries(const QListWidget *list)
 {
     QStringList texts;
@@ -119,14 +105,14 @@ TEST_F(InstrumentDialog, ChooseSavesTheDeviceAndReopensIt)
     dlg->lstInstrument->setCurrentRow(24);
     dlg->cmdChoose->click();
 
-    EXPECT_EQ(Saved(kKeyMidiDevice, "Index"), "3");
-    EXPECT_EQ(Saved(kKeyMidiDevice, "Name"), portNames[2]);
+    EXPECT_EQ(Stored(kKeyMidiDevice, "Index"), "3");
+    EXPECT_EQ(Stored(kKeyMidiDevice, "Name"), portNames[2]);
     EXPECT_EQ(MidiDeviceId, 2);
     EXPECT_EQ(ports->log->tried, std::vector<std::int32_t>{2});
     const std::vector<SentMessage> select{{2, 0xB2}, {2, 0x20B2}, {2, 0x18C2}};
     EXPECT_EQ(ports->log->sent, select);
     EXPECT_TRUE(errors.texts.isEmpty());
-    EXPECT_TRUE(ClosedAndGone());
+    EXPECT_TRUE(ClosedAndGone<frmInstrument>());
 
     // Back fresh, with the choice selected; Choose again changes nothing but
     // still writes, reopens the device and selects the instrument again.
@@ -135,11 +121,11 @@ TEST_F(InstrumentDialog, ChooseSavesTheDeviceAndReopensIt)
     EXPECT_EQ(dlg->lstInstrument->currentRow(), 24);
     RegWriteString(kKeyInstrument, "Name", QString());
     dlg->cmdChoose->click();
-    EXPECT_EQ(Saved(kKeyInstrument, "Name"), "Acoustic Guitar (nylon)");
+    EXPECT_EQ(Stored(kKeyInstrument, "Name"), "Acoustic Guitar (nylon)");
     EXPECT_EQ(ports->log->tried, (std::vector<std::int32_t>{2, 2}));
     EXPECT_EQ(ports->log->sent.size(), 6u);
     EXPECT_TRUE(std::equal(select.begin(), select.end(), ports->log->sent.begin() + 3));
-    EXPECT_TRUE(ClosedAndGone());
+    EXPECT_TRUE(ClosedAndGone<frmInstrument>());
 
     // Start-up reads the same choice.
     CloseMidiDevice();
@@ -158,9 +144,9 @@ TEST_F(InstrumentDialog, GunshotInBSoundsOnTheNextPress)
     dlg->lstMidi->setCurrentRow(2);
     dlg->cmdChoose->click();
 
-    EXPECT_EQ(Saved(kKeyInstrument, "Index"), "127");
-    EXPECT_EQ(Saved(kKeyInstrument, "Name"), "Gunshot");
-    EXPECT_EQ(Saved(kKeyInstrument, "Base Key"), "11");
+    EXPECT_EQ(Stored(kKeyInstrument, "Index"), "127");
+    EXPECT_EQ(Stored(kKeyInstrument, "Name"), "Gunshot");
+    EXPECT_EQ(Stored(kKeyInstrument, "Base Key"), "11");
     EXPECT_EQ(BaseKey, 11);
 
     // Pressed on the piano itself, as the user would.
@@ -189,8 +175,8 @@ TEST_F(InstrumentDialog, ChoosingTheMapperOpensTheBuiltInSynth)
     dlg->lstInstrument->setCurrentRow(56); // Trumpet
     dlg->cmdChoose->click();
 
-    EXPECT_EQ(Saved(kKeyMidiDevice, "Index"), "0");
-    EXPECT_EQ(Saved(kKeyMidiDevice, "Name"), "MIDI Mapper");
+    EXPECT_EQ(Stored(kKeyMidiDevice, "Index"), "0");
+    EXPECT_EQ(Stored(kKeyMidiDevice, "Name"), "MIDI Mapper");
     EXPECT_EQ(MidiDeviceId, MIDI_MAPPER);
     EXPECT_TRUE(errors.texts.isEmpty());
     SynthOutput *synth = OpenSynth();
@@ -226,11 +212,11 @@ TEST_F(InstrumentDialog, AnOutputThatWillNotOpenIsReportedAndTheDialogStillClose
     EXPECT_EQ(errors.texts, QStringList{MidiOpenErrorText(kMidiErrError)});
     EXPECT_EQ(errors.titles, QStringList{"Ondavel"});
     // Saved all the same, so that the next start tries it again.
-    EXPECT_EQ(Saved(kKeyMidiDevice, "Index"), "2");
+    EXPECT_EQ(Stored(kKeyMidiDevice, "Index"), "2");
     EXPECT_EQ(MidiDeviceId, 1);
     EXPECT_EQ(BaseKey, 4);
     EXPECT_TRUE(ports->log->sent.empty());
-    EXPECT_TRUE(ClosedAndGone());
+    EXPECT_TRUE(ClosedAndGone<frmInstrument>());
 }
 
 TEST_F(InstrumentDialog, CancelChangesNothing)
@@ -243,11 +229,11 @@ TEST_F(InstrumentDialog, CancelChangesNothing)
     dlg->lstBaseKey->setCurrentRow(7);
     dlg->cmdCancel->click();
 
-    EXPECT_TRUE(ClosedAndGone());
+    EXPECT_TRUE(ClosedAndGone<frmInstrument>());
     for (const char *name : {"Index", "Name"})
-        EXPECT_TRUE(Saved(kKeyMidiDevice, name).isEmpty()) << name;
+        EXPECT_TRUE(Stored(kKeyMidiDevice, name).isEmpty()) << name;
     for (const char *name : {"Index", "Name", "Base Key"})
-        EXPECT_TRUE(Saved(kKeyInstrument, name).isEmpty()) << name;
+        EXPECT_TRUE(Stored(kKeyInstrument, name).isEmpty()) << name;
     EXPECT_EQ(BaseKey, 0);
     EXPECT_EQ(MidiDeviceId, 0);
     EXPECT_EQ(ports->log->tried, std::vector<std::int32_t>{0});
@@ -287,7 +273,7 @@ TEST_F(InstrumentDialog, SavedChoicesThatFitNoEntrySelectTheFirst)
         for (const QListWidget *list : {dlg->lstInstrument, dlg->lstMidi, dlg->lstBaseKey})
             EXPECT_EQ(SelectedCount(list), 1);
         dlg->cmdCancel->click();
-        EXPECT_TRUE(ClosedAndGone());
+        EXPECT_TRUE(ClosedAndGone<frmInstrument>());
     }
 }
 

@@ -7,7 +7,6 @@
 #include "midi/modmidi.h"
 #include "settings/modregistry.h"
 
-#include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -15,19 +14,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString Saved(const QString &name)
-{
-    QString text;
-    RegReadString(kKeyVolume, name, text);
-    return text;
-}
-
-bool ClosedAndGone()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return !frmVolume::exists();
-}
 
 // An external port stands open throughout, so that anything the dialog sent
 // would show.
@@ -116,11 +102,11 @@ TEST_F(VolumeDialog, OkSavesAndTheNextNoteGoesOutOnTheNewChannel)
     EXPECT_EQ(dlg->lblStatus[0]->text(), "4");
     dlg->cmdOk->click();
 
-    EXPECT_EQ(Saved("Channel"), "3");
-    EXPECT_EQ(Saved("Volume"), "100");
+    EXPECT_EQ(Stored(kKeyVolume, "Channel"), "3");
+    EXPECT_EQ(Stored(kKeyVolume, "Volume"), "100");
     EXPECT_EQ(MidiChannel, 3);
     EXPECT_EQ(NoteVelocity, 100);
-    EXPECT_TRUE(ClosedAndGone());
+    EXPECT_TRUE(ClosedAndGone<frmVolume>());
     // No program change follows a change of channel: nothing was sent at all.
     EXPECT_TRUE(ports->log->sent.empty());
 
@@ -141,7 +127,7 @@ TEST_F(VolumeDialog, VelocityZeroIsSavedAndSent)
     dlg->PBVolume->setValue(1);
     dlg->cmdMin[2]->click();
     dlg->cmdOk->click();
-    EXPECT_EQ(Saved("Volume"), "0");
+    EXPECT_EQ(Stored(kKeyVolume, "Volume"), "0");
     StartNote(5);
     ASSERT_EQ(ports->log->sent.size(), 1u);
     EXPECT_EQ(ports->log->sent.front().message, 0x90u + 53 * 256);
@@ -161,9 +147,9 @@ TEST_F(VolumeDialog, LoadPutsTheSavedValuesIntoEffectAndCancelKeepsThem)
         dlg->cmdPlus[2]->click();
     }
     dlg->cmdCancel->click();
-    EXPECT_TRUE(ClosedAndGone());
-    EXPECT_EQ(Saved("Channel"), "9");
-    EXPECT_EQ(Saved("Volume"), "64");
+    EXPECT_TRUE(ClosedAndGone<frmVolume>());
+    EXPECT_EQ(Stored(kKeyVolume, "Channel"), "9");
+    EXPECT_EQ(Stored(kKeyVolume, "Volume"), "64");
     EXPECT_EQ(MidiChannel, 9);
     EXPECT_EQ(NoteVelocity, 64);
     EXPECT_TRUE(ports->log->sent.empty());
@@ -174,9 +160,9 @@ TEST_F(VolumeDialog, CancelOnAnEmptyStoreWritesNothing)
     frmVolume *dlg = frmVolume::instance();
     dlg->cmdPlus[0]->click();
     dlg->cmdCancel->click();
-    EXPECT_TRUE(ClosedAndGone());
-    EXPECT_TRUE(Saved("Channel").isEmpty());
-    EXPECT_TRUE(Saved("Volume").isEmpty());
+    EXPECT_TRUE(ClosedAndGone<frmVolume>());
+    EXPECT_TRUE(Stored(kKeyVolume, "Channel").isEmpty());
+    EXPECT_TRUE(Stored(kKeyVolume, "Volume").isEmpty());
     EXPECT_EQ(MidiChannel, 0);
 }
 
@@ -205,7 +191,7 @@ TEST_F(VolumeDialog, HandEditedValuesAreClampedIntoTheBars)
         EXPECT_EQ(MidiChannel, c.channelValue) << c.channel;
         EXPECT_EQ(NoteVelocity, c.volumeValue) << c.volume;
         dlg->cmdCancel->click();
-        EXPECT_TRUE(ClosedAndGone());
+        EXPECT_TRUE(ClosedAndGone<frmVolume>());
     }
 }
 

@@ -21,18 +21,6 @@
 
 namespace {
 
-QByteArray ReadFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool WriteFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
 QStringList SetAsideFiles(const QString &folder)
 {
     return QDir(folder).entryList({"settings.db.corrupt-*"}, QDir::Files, QDir::Name);
@@ -98,30 +86,28 @@ TEST(StoreFile, UnusableFileIsMovedAsideUnchanged)
                                               "INSERT INTO notes VALUES(1, 'keep me');",
                                           nullptr, nullptr, nullptr) == SQLITE_OK;
         sqlite3_close(db);
-        return made;
+        ASSERT_TRUE(made);
     };
     auto damagedStore = [](const QString &path) {
         {
             regstore::RegistryStore store(QFileInfo(path).path());
-            if (store.writeRaw(kKeyVolume, "Volume", regstore::kTypeSz, QByteArray(3000, 'v')) != 0)
-                return false;
+            ASSERT_EQ(store.writeRaw(kKeyVolume, "Volume", regstore::kTypeSz, QByteArray(3000, 'v')), 0);
         }
-        QByteArray bytes = ReadFile(path);
-        if (bytes.size() < 4096)
-            return false;
+        QByteArray bytes = ReadBytes(path);
+        ASSERT_GE(bytes.size(), 4096);
         // The b-tree pages after the header, overwritten with noise.
         for (qsizetype i = 4096; i < bytes.size(); ++i)
             bytes[i] = static_cast<char>(QRandomGenerator::global()->generate() & 0xff);
-        return WriteFile(path, bytes);
+        WriteBytes(path, bytes);
     };
 
     const struct {
         const char *what;
-        std::function<bool(const QString &)> make;
+        std::function<void(const QString &)> make;
     } cases[] = {
-        {"text file", [](const QString &path) { return WriteFile(path, QByteArray("Channel=5\n").repeated(300)); }},
+        {"text file", [](const QString &path) { WriteBytes(path, QByteArray("Channel=5\n").repeated(300)); }},
         {"broken header", [](const QString &path) {
-             return WriteFile(path, QByteArray("SQLite format 3\0", 16) + QByteArray(4080, '\xee'));
+             WriteBytes(path, QByteArray("SQLite format 3\0", 16) + QByteArray(4080, '\xee'));
          }},
         {"damaged pages", damagedStore},
         {"another program's database", foreignDatabase},
@@ -130,8 +116,8 @@ TEST(StoreFile, UnusableFileIsMovedAsideUnchanged)
         SCOPED_TRACE(c.what);
         TempSettings settings;
         const QString path = settings.folder() + "/settings.db";
-        ASSERT_TRUE(c.make(path));
-        const QByteArray before = ReadFile(path);
+        ASSERT_NO_FATAL_FAILURE(c.make(path));
+        const QByteArray before = ReadBytes(path);
 
         MessageCatcher catcher;
         RegValue = QStringLiteral("stale");
@@ -144,7 +130,7 @@ TEST(StoreFile, UnusableFileIsMovedAsideUnchanged)
 
         const QStringList aside = SetAsideFiles(settings.folder());
         ASSERT_EQ(aside.size(), 1);
-        EXPECT_EQ(ReadFile(settings.folder() + "/" + aside.front()), before);
+        EXPECT_EQ(ReadBytes(settings.folder() + "/" + aside.front()), before);
         // One line tells where the old file went.
         ASSERT_EQ(catcher.messages().size(), 1);
         EXPECT_TRUE(catcher.messages().front().contains(aside.front()));
@@ -156,7 +142,7 @@ TEST(StoreFile, StoreDamagedWhileOpenIsSetAsideOnTheNextCall)
     TempSettings settings;
     ASSERT_EQ(RegWriteString(kKeyVolume, "Channel", "4"), 0);
     const QString path = RegStoreFile();
-    ASSERT_TRUE(WriteFile(path, QByteArray(8192, 'x')));
+    ASSERT_NO_FATAL_FAILURE(WriteBytes(path, QByteArray(8192, 'x')));
 
     MessageCatcher catcher;
     // The open connection meets the damage once, then the file is set aside.
@@ -177,7 +163,7 @@ TEST(StoreFile, StoreDamagedWhileOpenIsSetAsideOnTheNextCall)
 TEST(StoreFile, UnreachableFolderGivesEmptyReadsAndLostWritesQuietly)
 {
     QTemporaryDir dir;
-    ASSERT_TRUE(WriteFile(dir.path() + "/plain-file", "x"));
+    ASSERT_NO_FATAL_FAILURE(WriteBytes(dir.path() + "/plain-file", "x"));
     const QString folder = dir.path() + "/plain-file/Ondavel";
     RegUseFolder(folder);
 

@@ -45,12 +45,6 @@ QStringList StoredFlags()
     return flags;
 }
 
-bool ClosedAndGone()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return !frmOption::exists() && CountWindows("frmOption") == 0;
-}
-
 TEST_F(OptionDialog, PictureIsWhiteExactlyWhereTheWindowIsCutAway)
 {
     const QImage &pic = frmOption::Picture();
@@ -150,7 +144,7 @@ TEST_F(OptionDialog, FirstOpeningAppliesEnglishEvenWhenCancelled)
     dlg->optFreq[3]->setChecked(true);
     dlg->cmbLanguage->setCurrentIndex(0);
     dlg->cmdCancel->click();
-    EXPECT_TRUE(ClosedAndGone());
+    EXPECT_TRUE(ClosedAndGone<frmOption>());
 
     EXPECT_EQ(StoredFlags(), QStringList({"", "", "", ""}));
     EXPECT_TRUE(Stored(kKeyRecordOption, QStringLiteral("SBits")).isEmpty());
@@ -170,7 +164,7 @@ TEST_F(OptionDialog, ChoosingIndonesiaStoresAndAppliesItEverywhere)
     frmOption *dlg = frmOption::instance();
     dlg->cmbLanguage->setCurrentIndex(0);
     dlg->cmdOk->click();
-    EXPECT_TRUE(ClosedAndGone());
+    EXPECT_TRUE(ClosedAndGone<frmOption>());
 
     EXPECT_EQ(frmUtama::instance()->lblMenu[2]->text(), QStringLiteral("BANTU"));
     EXPECT_EQ(Stored(kKeyLanguage, QStringLiteral("Index")), QStringLiteral("0"));
@@ -231,7 +225,7 @@ TEST_F(OptionDialog, OkStoresTheFormatTheLoadSelected)
         EXPECT_EQ(dlg->FormatIndex, c.formatIndex);
 
         dlg->cmdOk->click();
-        EXPECT_TRUE(ClosedAndGone());
+        EXPECT_TRUE(ClosedAndGone<frmOption>());
         EXPECT_EQ(StoredFlags(), c.written);
         EXPECT_EQ(Stored(kKeyRecordOption, QStringLiteral("SBits")), QString::fromLatin1(c.bits));
         EXPECT_EQ(Stored(kKeyRecordOption, QStringLiteral("SSample")), QString::fromLatin1(c.rate));
@@ -267,7 +261,7 @@ TEST_F(OptionDialog, CancelChangesNoStoredValueAndNoFormat)
     dlg->optFreq[2]->click();
     dlg->cmbLanguage->setCurrentIndex(0);
     dlg->cmdCancel->click();
-    EXPECT_TRUE(ClosedAndGone());
+    EXPECT_TRUE(ClosedAndGone<frmOption>());
 
     EXPECT_EQ(StoredFlags(), QStringList({"", "True", "", ""}));
     EXPECT_EQ(Stored(kKeyRecordOption, QStringLiteral("SBits")), QStringLiteral("8"));
@@ -285,7 +279,7 @@ TEST_F(OptionDialog, EscapeCancels)
     dlg->optFreq[3]->click();
     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(dlg, &esc);
-    EXPECT_TRUE(ClosedAndGone());
+    EXPECT_TRUE(ClosedAndGone<frmOption>());
     EXPECT_TRUE(Stored(kKeyRecordOption, kFreq[3]).isEmpty());
 }
 

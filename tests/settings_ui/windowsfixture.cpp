@@ -84,13 +84,6 @@ int CountWindows(const char *className)
     return n;
 }
 
-QString Stored(const QString &key, const QString &name)
-{
-    QString text;
-    RegReadString(key, name, text);
-    return text;
-}
-
 void Store(const QString &key, const QString &name, const QString &text)
 {
     RegWriteString(key, name, text);

@@ -39,7 +39,6 @@ void FlushDeletes();
 // Instances of a window class that exist, hidden or shown.
 int CountWindows(const char *className);
 
-QString Stored(const QString &key, const QString &name);
 void Store(const QString &key, const QString &name, const QString &text);
 
 // What the Option dialog's OK does for a language: stores it, makes it the
