@@ -29,11 +29,6 @@ inline std::ostream &operator<<(std::ostream &os, const QString &text)
     return os << text.toStdString();
 }
 
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 struct WavFile
 {
     bool ok = false;

@@ -206,17 +206,9 @@ INSTANTIATE_TEST_SUITE_P(AllFour, RecordFormats,
 TEST_F(RecordControl, AnExistingFileStaysUntilTheNewRecordingReplacesIt)
 {
     const QString target = path(QStringLiteral("Recorded.wav"));
-    {
-        QFile old(target);
-        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-        old.write("yesterday's take");
-    }
+    ASSERT_NO_FATAL_FAILURE(WriteBytes(target, "yesterday's take"));
     QByteArray during;
-    record(window(target), 300, [&] {
-        QFile f(target);
-        if (f.open(QIODevice::ReadOnly))
-            during = f.readAll();
-    });
+    record(window(target), 300, [&] { during = ReadBytes(target); });
     EXPECT_EQ(during, QByteArray("yesterday's take"));
     const WavFile wav = ReadWav(target);
     ASSERT_TRUE(wav.ok);
@@ -233,9 +225,7 @@ TEST_F(RecordControl, ATargetThatCannotBeWrittenIsSavedInTheHomeFolderAndSaysWhe
     };
     // A regular file where the folder should be, and a folder deleted during
     // the recording.
-    QFile blocker(path(QStringLiteral("plain")));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
+    ASSERT_NO_FATAL_FAILURE(WriteBytes(path(QStringLiteral("plain")), {}));
     for (const Case &c : {Case{"plain/take.wav", false}, Case{"gone/take.wav", true}}) {
         SCOPED_TRACE(c.name);
         boxes.texts.clear();
@@ -476,6 +466,18 @@ TEST_F(RecordControl, ExitDuringARecordingSavesItBeforeTheProcessEnds)
 {
     const QString target = path(QStringLiteral("Recorded.wav"));
     bool savedAtExit = false;
+    // The stand-in holds references to this test's locals: the real end of
+    // the process goes back in place however the test ends.
+    struct RestoreExit
+    {
+        ~RestoreExit()
+        {
+            frmUtama::setExitFunction([] {
+                std::fflush(nullptr);
+                std::_Exit(0);
+            });
+        }
+    } restoreExit;
     frmUtama::setExitFunction([&] { savedAtExit = ReadWav(target).ok && !Recording; });
     record(window(target), 300, [] { frmUtama::instance()->Form_Unload(); });
     EXPECT_TRUE(savedAtExit);

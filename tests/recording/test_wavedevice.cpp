@@ -21,12 +21,6 @@ void Sleep(int ms)
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-QByteArray Contents(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 class WaveDeviceTest : public RecordingTest
 {
 protected:
@@ -103,15 +97,11 @@ TEST_F(WaveDeviceTest, KeepsTheOldFileUntilTheNewOneReplacesItWholeUnderANameWit
     const QString folder = path(QStringLiteral("my recordings"));
     QDir().mkpath(folder);
     const QString target = folder + QStringLiteral("/take  one .wav");
-    {
-        QFile old(target);
-        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-        old.write("the old take");
-    }
+    ASSERT_NO_FATAL_FAILURE(WriteBytes(target, "the old take"));
     ASSERT_EQ(startRecording(target), kWaveOk);
     Sleep(400);
     // The samples so far wait beside the target, which is untouched.
-    EXPECT_EQ(Contents(target), QByteArray("the old take"));
+    EXPECT_EQ(ReadBytes(target), QByteArray("the old take"));
     EXPECT_EQ(FilesIn(folder).size(), 2) << FilesIn(folder).join(QLatin1Char(','));
     EXPECT_GT(length(), 0);
 
@@ -171,9 +161,7 @@ TEST_F(WaveDeviceTest, ARecordingThatCannotBeSavedAnywhereIsKeptAtClose)
     ASSERT_EQ(startRecording(path(QStringLiteral("z.wav"))), kWaveOk);
     Sleep(200);
     // A regular file where a folder should be: nothing can go there.
-    QFile blocker(path(QStringLiteral("plain")));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
+    ASSERT_NO_FATAL_FAILURE(WriteBytes(path(QStringLiteral("plain")), {}));
     EXPECT_EQ(Send(QStringLiteral("save t ") + path(QStringLiteral("plain/z.wav"))), kWaveErrSaveFailed);
     EXPECT_EQ(Send(QStringLiteral("close t")), kWaveOk);
     const QString kept = WaveDevice::instance().keptFile();

@@ -14,12 +14,6 @@
 #include <memory>
 #include <ostream>
 
-// Failures show texts as text.
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 class MidiPortSource;
 
 class WindowsTest : public ::testing::Test
