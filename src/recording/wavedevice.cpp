@@ -6,10 +6,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <QTemporaryFile>
 
 #include <atomic>
 #include <cerrno>
@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,15 +82,23 @@ private:
 // are dropped.
 constexpr int kRingSeconds = 8;
 
-mode_t ProcessUmask()
+// Creates a file under a name no file has yet: `stem` and a random part.
+// It is made as any new file of the user is (the kernel applies the umask),
+// because it becomes the saved file by a rename. Returns the descriptor, or
+// -1 with errno set.
+int CreateNewFile(const QString &stem, QString &path)
 {
-    // Read once, on the window thread, before any recording thread runs.
-    static const mode_t mask = [] {
-        const mode_t m = ::umask(0);
-        ::umask(m);
-        return m;
-    }();
-    return mask;
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QString random;
+        for (int i = 0; i < 6; ++i)
+            random += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))]);
+        path = stem + random + QStringLiteral(".part");
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
 }
 
 QString CacheFolder()
@@ -307,23 +316,12 @@ bool WaveRecording::createTemporary(QString &error)
     info.format = SF_FORMAT_WAV | (format.bitsPerSample == 8 ? SF_FORMAT_PCM_U8 : SF_FORMAT_PCM_16);
 
     for (const QString &folder : folders) {
-        QTemporaryFile temp(folder + QStringLiteral("/.") + name + QStringLiteral(".XXXXXX.part"));
-        temp.setAutoRemove(false);
-        if (!temp.open()) {
-            error = temp.errorString();
-            continue;
-        }
-        const int fd = ::dup(temp.handle());
-        const QString path = temp.fileName();
-        temp.close();
+        QString path;
+        const int fd = CreateNewFile(folder + QStringLiteral("/.") + name + QLatin1Char('.'), path);
         if (fd < 0) {
             error = QString::fromLocal8Bit(std::strerror(errno));
-            QFile::remove(path);
             continue;
         }
-        // The temporary file becomes the saved one by a rename, so it gets a
-        // new file's permissions rather than a temporary file's.
-        ::fchmod(fd, 0666 & ~ProcessUmask());
         SNDFILE *sound = sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE);
         if (!sound) {
             error = QString::fromLocal8Bit(sf_strerror(nullptr));

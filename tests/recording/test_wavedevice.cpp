@@ -9,6 +9,8 @@
 #include <chrono>
 #include <thread>
 
+#include <sys/stat.h>
+
 namespace {
 
 std::int32_t Send(const QString &command, QString *reply = nullptr)
@@ -168,6 +170,40 @@ TEST_F(WaveDeviceTest, ARecordingThatCannotBeSavedAnywhereIsKeptAtClose)
     ASSERT_FALSE(kept.isEmpty());
     EXPECT_TRUE(ReadWav(kept).ok);
     QFile::remove(kept);
+}
+
+// The permission bits of a file, or -1 when it cannot be read.
+int ModeOf(const QString &file)
+{
+    struct stat st{};
+    return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+TEST_F(WaveDeviceTest, ANewRecordingGetsTheUmasksPermissionsAndAReplacedFileKeepsItsOwn)
+{
+    // The umask in force when the recording starts counts, whatever it was
+    // at an earlier recording.
+    for (const mode_t mask : {mode_t(022), mode_t(077), mode_t(002)}) {
+        SCOPED_TRACE(mask);
+        const QString target = path(QStringLiteral("new %1.wav").arg(mask, 0, 8));
+        const mode_t old = ::umask(mask);
+        const std::int32_t started = startRecording(target);
+        ::umask(old);
+        ASSERT_EQ(started, kWaveOk);
+        Sleep(50);
+        ASSERT_EQ(Send(QStringLiteral("save t ") + target), kWaveOk);
+        EXPECT_EQ(Send(QStringLiteral("close t")), kWaveOk);
+        EXPECT_EQ(ModeOf(target), int(0666 & ~mask));
+    }
+
+    const QString replaced = path(QStringLiteral("old.wav"));
+    ASSERT_NO_FATAL_FAILURE(WriteBytes(replaced, "the old take"));
+    ASSERT_TRUE(QFile::setPermissions(replaced, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    ASSERT_EQ(startRecording(replaced), kWaveOk);
+    Sleep(50);
+    ASSERT_EQ(Send(QStringLiteral("save t ") + replaced), kWaveOk);
+    EXPECT_EQ(ModeOf(replaced), 0640);
+    EXPECT_TRUE(ReadWav(replaced).ok);
 }
 
 TEST_F(WaveDeviceTest, CloseWithoutSaveLeavesNoFileBehind)
