@@ -3,11 +3,16 @@
 #include "app/frmutama.h"
 #include "app/modtransparan.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QScreen>
 
 #include <algorithm>
+#include <map>
+#include <tuple>
 
 namespace {
 
@@ -33,6 +38,17 @@ protected:
         return false;
     }
 };
+
+// The panels painted so far, by painter, size and device pixel ratio. They
+// go as the application object ends: no pixmap may outlive it.
+using PanelKey = std::tuple<PanelPainter, int, int, qreal>;
+std::map<PanelKey, QPixmap> &Panels()
+{
+    static std::map<PanelKey, QPixmap> panels;
+    static const bool clearedAtEnd = (qAddPostRoutine([] { panels.clear(); }), true);
+    Q_UNUSED(clearedAtEnd);
+    return panels;
+}
 
 } // namespace
 
@@ -77,4 +93,16 @@ void SetUpModalDialog(QDialog *dialog, const QString &caption, int widthTwips, i
     dialog->setWindowModality(Qt::ApplicationModal);
     dialog->setFixedSize(TwipsRect(0, 0, widthTwips, heightTwips).size());
     dialog->installEventFilter(new CentreOnShow(dialog));
+}
+
+void PaintPanel(QWidget *window, PanelPainter paint)
+{
+    const qreal dpr = window->devicePixelRatioF();
+    std::map<PanelKey, QPixmap> &pictures = Panels();
+    const PanelKey key{paint, window->width(), window->height(), dpr};
+    auto found = pictures.find(key);
+    if (found == pictures.end())
+        found = pictures.emplace(key, paint(window->size(), dpr)).first;
+    QPainter p(window);
+    p.drawPixmap(0, 0, found->second);
 }

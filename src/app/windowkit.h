@@ -1,13 +1,16 @@
 #pragma once
 
-// What the program's windows share: fonts by a list of faces, and the set-up
-// of the modal dialogs (Volume, Instrument, Option, About).
+// What the program's windows share: fonts by a list of faces, the set-up of
+// the modal dialogs (Volume, Instrument, Option, About) and their painted
+// backgrounds.
 
 #include <QFont>
 
 #include <initializer_list>
 
 class QDialog;
+class QPixmap;
+class QSize;
 class QString;
 class QWidget;
 
@@ -32,3 +35,10 @@ enum class DialogEnd { DeleteOnClose, OwnUnload };
 // and centred over the piano each time it is shown. Called first thing in
 // the dialog's constructor.
 void SetUpModalDialog(QDialog *dialog, const QString &caption, int widthTwips, int heightTwips, DialogEnd end);
+
+// Paints a window's background from its paintEvent: the picture that `paint`
+// gives for the window's size and device pixel ratio. Each picture is painted
+// once and kept while the program runs, so that a dialog created afresh at
+// every opening does not paint it again.
+using PanelPainter = QPixmap (*)(QSize size, qreal dpr);
+void PaintPanel(QWidget *window, PanelPainter paint);

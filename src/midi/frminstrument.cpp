@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QShowEvent>
@@ -377,11 +378,7 @@ void frmInstrument::showEvent(QShowEvent *event)
 
 void frmInstrument::paintEvent(QPaintEvent *)
 {
-    const qreal dpr = devicePixelRatioF();
-    if (m_panel.isNull() || m_panel.devicePixelRatio() != dpr || m_panel.deviceIndependentSize() != QSizeF(size()))
-        m_panel = InstrumentPanel(size(), dpr);
-    QPainter p(this);
-    p.drawPixmap(0, 0, m_panel);
+    PaintPanel(this, InstrumentPanel);
 }
 
 void frmInstrument::keyPressEvent(QKeyEvent *event)

@@ -4,7 +4,6 @@
 // base key. Choose saves all three and puts them into effect at once.
 
 #include <QDialog>
-#include <QPixmap>
 
 #include <array>
 
@@ -49,6 +48,4 @@ private:
     void lstInstrument_MouseMove();
     void lstMidi_MouseMove();
     void lstBaseKey_MouseMove();
-
-    QPixmap m_panel;
 };

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -351,11 +352,7 @@ void frmVolume::cmdCancel_Click()
 
 void frmVolume::paintEvent(QPaintEvent *)
 {
-    const qreal dpr = devicePixelRatioF();
-    if (m_panel.isNull() || m_panel.devicePixelRatio() != dpr || m_panel.deviceIndependentSize() != QSizeF(size()))
-        m_panel = VolumePanel(size(), dpr);
-    QPainter p(this);
-    p.drawPixmap(0, 0, m_panel);
+    PaintPanel(this, VolumePanel);
 }
 
 void frmVolume::keyPressEvent(QKeyEvent *event)

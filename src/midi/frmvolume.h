@@ -5,7 +5,6 @@
 // here sends a MIDI message.
 
 #include <QDialog>
-#include <QPixmap>
 
 #include <array>
 
@@ -52,6 +51,4 @@ private:
     void cmdCancel_Click();
 
     QProgressBar *barOfRow(int index) const;
-
-    QPixmap m_panel;
 };

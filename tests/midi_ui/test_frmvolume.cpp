@@ -3,10 +3,12 @@
 
 #include "app/frmutama.h"
 #include "app/globals.h"
+#include "midi/frminstrument.h"
 #include "midi/frmvolume.h"
 #include "midi/modmidi.h"
 #include "settings/modregistry.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -205,6 +207,22 @@ TEST_F(VolumeDialog, ShowsCentredOverItsOwner)
     dlg->show();
     EXPECT_LE((dlg->geometry().center() - owner.geometry().center()).manhattanLength(), 1);
     delete dlg;
+}
+
+// Every opening creates the dialog afresh; its panel is the same picture each
+// time, and not the one of the other dialog painted in between.
+TEST_F(VolumeDialog, EveryOpeningShowsTheSamePanel)
+{
+    const QImage first = frmVolume::instance()->grab().toImage();
+    frmVolume::instance()->cmdCancel->click();
+    ASSERT_TRUE(ClosedAndGone<frmVolume>());
+    const QImage instrument = frmInstrument::instance()->grab().toImage();
+    delete frmInstrument::instance();
+
+    const QImage again = frmVolume::instance()->grab().toImage();
+    EXPECT_TRUE(again == first);
+    EXPECT_GT(qGray(again.pixel(20, 135)), 150);     // brushed aluminium
+    EXPECT_LT(qGray(instrument.pixel(160, 212)), 60); // black lacquer
 }
 
 TEST_F(VolumeDialog, DragsByItsSurfaceAndItsPlateButNotByItsControls)
