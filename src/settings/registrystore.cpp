@@ -301,9 +301,10 @@ RegistryStore::Opening RegistryStore::openFile()
 
     // Each commit reaches the disk before the call returns. In the
     // write-ahead log that is one sync of the log, where the rollback journal
-    // syncs the journal, the file and the folder: some 15 ms a write against
-    // 3 to 5, spent on the GUI thread as a dialog saves. A store that cannot
-    // be written keeps the journal it has.
+    // syncs the journal and then the file, on the GUI thread as a dialog
+    // saves: measured 14 to 21 ms a write against 3 to 5 on a busy disk, 0.8
+    // against 0.3 on an idle one. A store that cannot be written keeps the
+    // journal it has.
     if (sqlite3_db_readonly(m_db.get(), "main") == 0)
         sqlite3_exec(m_db.get(), "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
     char *message = nullptr;
