@@ -8,7 +8,6 @@
 #include <QtGlobal>
 
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 namespace regstore {
 
@@ -122,36 +121,6 @@ int queryInt(sqlite3 *db, const char *sql, sqlite3_int64 &value)
     return rc == SQLITE_DONE ? SQLITE_ERROR : rc;
 }
 
-// Opens the file and runs the quick check, whose verdict comes with SQLITE_ROW.
-int OpenChecked(const QByteArray &name, int flags, DbPtr &db, QString &verdict)
-{
-    sqlite3 *raw = nullptr;
-    int rc = sqlite3_open_v2(name.constData(), &raw, flags, nullptr);
-    db.reset(raw);
-    if (rc == SQLITE_OK)
-        rc = sqlite3_busy_timeout(raw, kBusyTimeoutMs);
-    if (rc != SQLITE_OK)
-        return rc;
-    sqlite3_stmt *checkRaw = nullptr;
-    rc = sqlite3_prepare_v2(raw, "PRAGMA quick_check", -1, &checkRaw, nullptr);
-    StatementPtr check(checkRaw);
-    if (rc == SQLITE_OK)
-        rc = sqlite3_step(check.get());
-    if (rc == SQLITE_ROW)
-        verdict = columnText(check.get(), 0);
-    return rc;
-}
-
-FileStamp StampOf(const QString &path)
-{
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return FileStamp{};
-    return FileStamp{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-                     static_cast<std::int64_t>(st.st_size), static_cast<std::int64_t>(st.st_ctim.tv_sec),
-                     static_cast<std::int64_t>(st.st_ctim.tv_nsec)};
-}
-
 } // namespace
 
 void SqliteCloser::operator()(sqlite3 *db) const
@@ -217,19 +186,8 @@ bool RegistryStore::ensureOpen()
         m_reopen = false;
         close();
     }
-    if (m_db) {
-        // Pages are read again only when the write-ahead log shows another
-        // connection's writes. A file written behind the store's back
-        // (damaged, or put back from a copy) would go on being read from the
-        // cache, so its change drops the cache, as the rollback journal's
-        // change counter did.
-        const FileStamp now = StampOf(file());
-        if (now != m_stamp) {
-            sqlite3_db_release_memory(m_db.get());
-            m_stamp = now;
-        }
+    if (m_db)
         return true;
-    }
     // A file set aside leaves its place free for a new store: one more try.
     Opening result = openFile();
     if (result == Opening::SetAside)
@@ -251,19 +209,24 @@ RegistryStore::Opening RegistryStore::openFile()
     if (path.isEmpty() || !QDir().mkpath(folder()))
         return Opening::OutOfReach;
 
+    sqlite3 *raw = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &raw,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    m_db.reset(raw);
+    if (rc != SQLITE_OK)
+        return isCorruption(rc) ? moveAside(QStringLiteral("not a database")) : Opening::OutOfReach;
+    if (sqlite3_busy_timeout(m_db.get(), kBusyTimeoutMs) != SQLITE_OK)
+        return Opening::OutOfReach;
+
     QString verdict;
-    const QByteArray name = QFile::encodeName(path);
-    int rc = OpenChecked(name, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, m_db, verdict);
-    // A store in write-ahead log mode is read through its log and index
-    // files, which a folder that cannot be written does not let come into
-    // being. With no log or journal beside it, the file alone holds the
-    // whole store: read as a file that nobody changes, it still gives what
-    // it holds and refuses every write.
-    const bool fileAlone = !QFileInfo::exists(path + QStringLiteral("-wal"))
-                           && !QFileInfo::exists(path + QStringLiteral("-journal"));
-    if (fileAlone && ((rc & 0xff) == SQLITE_READONLY || (rc & 0xff) == SQLITE_CANTOPEN)) {
-        const QByteArray uri = "file:" + name.toPercentEncoding("/") + "?immutable=1";
-        rc = OpenChecked(uri, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, m_db, verdict);
+    {
+        sqlite3_stmt *checkRaw = nullptr;
+        rc = sqlite3_prepare_v2(m_db.get(), "PRAGMA quick_check", -1, &checkRaw, nullptr);
+        StatementPtr check(checkRaw);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_step(check.get());
+        if (rc == SQLITE_ROW)
+            verdict = columnText(check.get(), 0);
     }
     if (isCorruption(rc))
         return moveAside(QStringLiteral("not a database, or damaged"));
@@ -299,14 +262,7 @@ RegistryStore::Opening RegistryStore::openFile()
         return moveAside(QStringLiteral("a database of another program"));
     }
 
-    // Each commit reaches the disk before the call returns. In the
-    // write-ahead log that is one sync of the log, where the rollback journal
-    // syncs the journal and then the file, on the GUI thread as a dialog
-    // saves: measured 14 to 21 ms a write against 3 to 5 on a busy disk, 0.8
-    // against 0.3 on an idle one. A store that cannot be written keeps the
-    // journal it has.
-    if (sqlite3_db_readonly(m_db.get(), "main") == 0)
-        sqlite3_exec(m_db.get(), "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+    // Each commit reaches the disk before the call returns.
     char *message = nullptr;
     rc = sqlite3_exec(m_db.get(), "PRAGMA synchronous = FULL", nullptr, nullptr, &message);
     sqlite3_free(message);
@@ -317,7 +273,6 @@ RegistryStore::Opening RegistryStore::openFile()
         // Ours by its mark, yet without the tables we expect.
         return moveAside(QStringLiteral("its tables are not the expected ones"));
     }
-    m_stamp = StampOf(path);
     return Opening::Opened;
 }
 
@@ -398,14 +353,9 @@ std::int32_t RegistryStore::beginWrite()
 
 std::int32_t RegistryStore::commitWrite()
 {
-    int rc = SQLITE_OK;
-    {
-        sqlite3_stmt *st = statement(Stmt::Commit);
-        StatementUse use(st);
-        rc = sqlite3_step(st);
-    }
-    // A commit may move the log into the file: the store's own change.
-    m_stamp = StampOf(file());
+    sqlite3_stmt *st = statement(Stmt::Commit);
+    StatementUse use(st);
+    const int rc = sqlite3_step(st);
     return rc == SQLITE_DONE ? kOk : failure(rc, kCantWrite);
 }
 

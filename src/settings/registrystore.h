@@ -48,17 +48,6 @@ struct StatementFinalizer {
 using DbPtr = std::unique_ptr<sqlite3, SqliteCloser>;
 using StatementPtr = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 
-// A file's identity and the time of its last change, as stat() gives them.
-struct FileStamp
-{
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    std::int64_t size = -1;
-    std::int64_t changedSeconds = 0;
-    std::int64_t changedNanoseconds = 0;
-    bool operator==(const FileStamp &) const = default;
-};
-
 // Components of a key path: split at backslashes, empty parts dropped, so
 // "\Software\Plunvex" and "Software\\Plunvex\" name the same key.
 QStringList SplitKeyPath(const QString &path);
@@ -143,8 +132,6 @@ private:
     // Set when the file turned out damaged while in use: the next call opens
     // it again, and the check at opening sets it aside.
     bool m_reopen = false;
-    // The file as this store last left it; any other change was made from outside.
-    FileStamp m_stamp;
     StatementPtr m_statements[static_cast<int>(Stmt::Count)];
 };
 
