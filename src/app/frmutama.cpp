@@ -27,6 +27,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -365,9 +366,9 @@ std::function<void()> frmUtama::s_exitProcess = [] {
     std::_Exit(0);
 };
 
-void frmUtama::setExitFunction(std::function<void()> exitFn)
+std::function<void()> frmUtama::setExitFunction(std::function<void()> exitFn)
 {
-    s_exitProcess = std::move(exitFn);
+    return std::exchange(s_exitProcess, std::move(exitFn));
 }
 
 void RunShutdownOnProcessExit()

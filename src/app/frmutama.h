@@ -50,8 +50,9 @@ public:
     static void addShutdownHook(std::function<void()> hook);
     // Shutdown: hooks, close the MIDI output, end the program at once.
     void Form_Unload();
-    // What ends the process after shutdown (tests replace it).
-    static void setExitFunction(std::function<void()> exitFn);
+    // What ends the process after shutdown (tests replace it); returns the
+    // one it replaces.
+    static std::function<void()> setExitFunction(std::function<void()> exitFn);
 
     // Top-left of the pop-up menu of label k, in the window's pixels: the
     // label's bottom-left corner.

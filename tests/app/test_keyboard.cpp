@@ -1,4 +1,5 @@
 #include "app/frmutama.h"
+#include "exitstandin.h"
 #include "app/globals.h"
 #include "app/keyimage.h"
 #include "midi/modmidi.h"
@@ -26,7 +27,6 @@ protected:
     {
         SetSynthAudioOutput(false);
         SetMidiPortSource(ports);
-        frmUtama::setExitFunction([this] { ++exits; });
         RegKeyPath = kKeyMidiDevice;
         RegWriteString(RegKeyPath, QStringLiteral("Index"), QStringLiteral("1"));
         win = frmUtama::instance();
@@ -39,6 +39,7 @@ protected:
     QWindow *handle() const { return win->windowHandle(); }
 
     TempSettings settings;
+    const ExitStandIn exit{[this] { ++exits; }};
     std::shared_ptr<RecordingPorts> ports = std::make_shared<RecordingPorts>();
     frmUtama *win = nullptr;
     int exits = 0;
@@ -128,7 +129,7 @@ TEST(StartUp, AnEmptyStoreGivesTheDefaults)
 {
     TempSettings settings;
     SetSynthAudioOutput(false);
-    frmUtama::setExitFunction([] {});
+    const ExitStandIn exit([] {});
     MidiChannel = 9;
     NoteVelocity = 1;
     BaseKey = 5;
@@ -152,7 +153,7 @@ TEST(StartUp, HandEditedSettingsFallBackToTheDefaults)
 {
     TempSettings settings;
     SetSynthAudioOutput(false);
-    frmUtama::setExitFunction([] {});
+    const ExitStandIn exit([] {});
     const struct
     {
         QString key, name, text;
@@ -179,7 +180,7 @@ TEST(StartUp, SavedSettingsTakeEffect)
     TempSettings settings;
     auto ports = std::make_shared<RecordingPorts>();
     SetMidiPortSource(ports);
-    frmUtama::setExitFunction([] {});
+    const ExitStandIn exit([] {});
     RegWriteString(kKeyMidiDevice, QStringLiteral("Index"), QStringLiteral("1"));
     RegWriteString(kKeyVolume, QStringLiteral("Channel"), QStringLiteral("3"));
     RegWriteString(kKeyVolume, QStringLiteral("Volume"), QStringLiteral("100"));
@@ -198,7 +199,7 @@ TEST(StartUp, ASecondInstanceEndsSilently)
     SetSynthAudioOutput(false);
     ErrorBoxCatcher boxes;
     int exits = 0;
-    frmUtama::setExitFunction([&] { ++exits; });
+    const ExitStandIn exit([&] { ++exits; });
 
     // The running instance holds the lock.
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);

@@ -1,5 +1,6 @@
 #include "app/frmmenu.h"
 #include "app/frmutama.h"
+#include "exitstandin.h"
 #include "app/globals.h"
 #include "app/modtransparan.h"
 #include "midi/modmidi.h"
@@ -81,7 +82,7 @@ TEST(Menus, ExitRunsTheShutdown)
     SetSynthAudioOutput(false);
     int exits = 0;
     int hooks = 0;
-    frmUtama::setExitFunction([&] { ++exits; });
+    const ExitStandIn exit([&] { ++exits; });
     frmUtama::addShutdownHook([&] { ++hooks; });
     ASSERT_TRUE(frmUtama::instance()->Form_Load());
     ASSERT_NE(MidiOutHandle, 0);

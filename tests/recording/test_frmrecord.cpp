@@ -2,6 +2,7 @@
 
 #include "app/commondialog.h"
 #include "app/frmutama.h"
+#include "exitstandin.h"
 #include "app/globals.h"
 #include "recording/frmrecord.h"
 #include "recording/modrecord.h"
@@ -466,19 +467,7 @@ TEST_F(RecordControl, ExitDuringARecordingSavesItBeforeTheProcessEnds)
 {
     const QString target = path(QStringLiteral("Recorded.wav"));
     bool savedAtExit = false;
-    // The stand-in holds references to this test's locals: the real end of
-    // the process goes back in place however the test ends.
-    struct RestoreExit
-    {
-        ~RestoreExit()
-        {
-            frmUtama::setExitFunction([] {
-                std::fflush(nullptr);
-                std::_Exit(0);
-            });
-        }
-    } restoreExit;
-    frmUtama::setExitFunction([&] { savedAtExit = ReadWav(target).ok && !Recording; });
+    const ExitStandIn exit([&] { savedAtExit = ReadWav(target).ok && !Recording; });
     record(window(target), 300, [] { frmUtama::instance()->Form_Unload(); });
     EXPECT_TRUE(savedAtExit);
     EXPECT_EQ(FirstWrongSample(ReadWav(target), WaveFormat{}), -1);
