@@ -181,3 +181,21 @@ QString DesktopStreamError(AudioStreamUse use)
     const std::lock_guard lock(s_errorMutex);
     return s_errors[slotOf(use)];
 }
+
+void CloseDesktopStream(std::unique_ptr<RtAudio> &audio, StreamEnd end)
+{
+    if (!audio)
+        return;
+    try {
+        if (audio->isStreamRunning()) {
+            if (end == StreamEnd::Drop)
+                audio->abortStream();
+            else
+                audio->stopStream();
+        }
+        if (audio->isStreamOpen())
+            audio->closeStream();
+    } catch (const RtAudioError &) {
+    }
+    audio.reset();
+}

@@ -53,6 +53,14 @@ DesktopStream OpenDesktopStream(const DesktopStreamRequest &request);
 // text once it runs, or why it does not.
 QString StartDesktopStream(RtAudio &audio, AudioStreamUse use);
 
+// How a stream ends: its buffered audio dropped at once (an output whose
+// notes are over anyway), or what is under way finished first (an input whose
+// last samples belong to the recording).
+enum class StreamEnd { Drop, Finish };
+
+// Stops and closes a stream and lets it go; best effort, never throws.
+void CloseDesktopStream(std::unique_ptr<RtAudio> &audio, StreamEnd end);
+
 // The last error the sound system reported for the stream of `use` since it
 // was last opened or started; empty if none.
 QString DesktopStreamError(AudioStreamUse use);

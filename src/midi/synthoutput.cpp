@@ -160,18 +160,9 @@ struct SynthOutput::Impl
 
     void closeStream()
     {
-        if (!audio)
-            return;
-        try {
-            // Dropped, not drained: draining waits on the sound server, which
-            // can take long on a busy desktop, and the notes were ended anyway.
-            if (audio->isStreamRunning())
-                audio->abortStream();
-            if (audio->isStreamOpen())
-                audio->closeStream();
-        } catch (const RtAudioError &) {
-        }
-        audio.reset();
+        // Dropped, not drained: draining waits on the sound server, which
+        // can take long on a busy desktop, and the notes were ended anyway.
+        CloseDesktopStream(audio, StreamEnd::Drop);
     }
 };
 

@@ -70,17 +70,7 @@ public:
 
     void stop() override
     {
-        if (!m_audio)
-            return;
-        try {
-            if (m_audio->isStreamRunning())
-                m_audio->stopStream();
-            if (m_audio->isStreamOpen())
-                m_audio->closeStream();
-        } catch (const RtAudioError &) {
-            // Stopping is best effort; the stream is dropped with the object.
-        }
-        m_audio.reset();
+        CloseDesktopStream(m_audio, StreamEnd::Finish);
         m_started = false;
     }
 
@@ -129,9 +119,7 @@ class DesktopOutput final : public AudioOutput
 public:
     ~DesktopOutput() override
     {
-        stop();
-        if (m_audio && m_audio->isStreamOpen())
-            m_audio->closeStream();
+        CloseDesktopStream(m_audio, StreamEnd::Drop);
     }
 
     QString open(int channels, int samplesPerSec, Pull pull) override
