@@ -3,8 +3,8 @@
 
 #include "app/artwork.h"
 #include "app/frmutama.h"
-#include "app/globals.h"
-#include "app/modtransparan.h"
+#include "app/kit/globals.h"
+#include "app/kit/modtransparan.h"
 #include "midi/modmidi.h"
 #include "midi/synthoutput.h"
 #include "settings/modregistry.h"

@@ -3,7 +3,7 @@
 // playback step at 100,000 tokens, and the regularity of a real playback.
 
 #include "app/frmutama.h"
-#include "app/globals.h"
+#include "app/kit/globals.h"
 #include "midi/midisink.h"
 #include "midi/modmidi.h"
 #include "notes/frmnote.h"

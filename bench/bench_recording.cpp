@@ -3,7 +3,7 @@
 // the program's memory grows over a long recording. A generated input stands
 // in for the sound card.
 
-#include "app/globals.h"
+#include "app/kit/globals.h"
 #include "recording/audioio.h"
 #include "recording/frmrecord.h"
 #include "generatedaudio.h"

@@ -1,7 +1,7 @@
 // The built-in synthesizer: what a key press costs the engine, what the
 // SoundFont costs at start-up, and how much audio the output buffers.
 
-#include "app/globals.h"
+#include "app/kit/globals.h"
 #include "midi/modmidi.h"
 #include "midi/synthoutput.h"
 

@@ -1,7 +1,7 @@
 #include "about/frmabout.h"
 
-#include "app/modtransparan.h"
-#include "app/windowkit.h"
+#include "app/kit/modtransparan.h"
+#include "app/kit/windowkit.h"
 
 #include <QCursor>
 #include <QLabel>

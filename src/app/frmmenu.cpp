@@ -1,23 +1,26 @@
 #include "app/frmmenu.h"
 
+#include "about/frmabout.h"
 #include "app/frmutama.h"
-#include "notes/frmnote.h"
+#include "app/kit/captions.h"
+#include "app/kit/datafolder.h"
 #include "midi/frminstrument.h"
 #include "midi/frmvolume.h"
+#include "notes/frmnote.h"
 #include "recording/frmrecord.h"
 #include "settings/frmoption.h"
-#include "about/frmabout.h"
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QDesktopServices>
-#include <QDir>
 #include <QFileInfo>
 #include <QMenu>
 #include <QPointer>
 #include <QUrl>
 
 static QPointer<frmMenu> s_instance;
+
+// The caption tables reach the window through its registration.
+static const CaptionWindow kCaptionWindow("frmMenu", []() -> QObject * { return frmMenu::instance(); });
 
 frmMenu *frmMenu::instance()
 {
@@ -56,6 +59,11 @@ frmMenu::frmMenu()
     mnuHelp->addSeparator();
     mnuAbout = mnuHelp->addAction(QStringLiteral("&About"));
 
+    for (auto [item, name] : {std::pair{mnuRecord, "mnuRecord"}, {mnuVolume, "mnuVolume"}, {mnuOption, "mnuOption"},
+                              {mnuExit, "mnuExit"}, {mnuInstrument, "mnuInstrument"}, {mnuNote, "mnuNote"},
+                              {mnuReadme, "mnuReadme"}, {mnuFHelp, "mnuFHelp"}, {mnuAbout, "mnuAbout"}})
+        item->setObjectName(QString::fromLatin1(name));
+
     connect(mnuRecord, &QAction::triggered, this, &frmMenu::mnuRecord_Click);
     connect(mnuVolume, &QAction::triggered, this, &frmMenu::mnuVolume_Click);
     connect(mnuOption, &QAction::triggered, this, &frmMenu::mnuOption_Click);
@@ -79,24 +87,6 @@ QMenu *frmMenu::menuForLabel(int k) const
     default:
         return nullptr;
     }
-}
-
-QString frmMenu::programFolder()
-{
-    return ProgramFolderFor(QCoreApplication::applicationDirPath());
-}
-
-QString ProgramFolderFor(const QString &exeDir)
-{
-    // A build tree keeps the documents beside the executable; an installed
-    // program keeps them in its data folder, found relative to the binary so
-    // that any install prefix works.
-    if (QFileInfo::exists(exeDir + QStringLiteral("/read me.txt")))
-        return exeDir;
-    const QString installed = QDir::cleanPath(exeDir + QStringLiteral("/" ONDAVEL_REL_DATADIR));
-    if (QFileInfo(installed).isDir())
-        return installed;
-    return exeDir;
 }
 
 bool OpenWithDesktop(const QString &path)
@@ -152,12 +142,12 @@ void frmMenu::mnuNote_Click()
 
 void frmMenu::mnuReadme_Click()
 {
-    OpenWithDesktop(programFolder() + QStringLiteral("/read me.txt"));
+    OpenWithDesktop(ProgramFolder() + QStringLiteral("/read me.txt"));
 }
 
 void frmMenu::mnuFHelp_Click()
 {
-    OpenWithDesktop(programFolder() + QStringLiteral("/Help.doc"));
+    OpenWithDesktop(ProgramFolder() + QStringLiteral("/Help.doc"));
 }
 
 void frmMenu::mnuAbout_Click()

@@ -31,10 +31,6 @@ public:
     // The menu that label k (0 MENU, 1 TOOL, 2 HELP) opens.
     QMenu *menuForLabel(int k) const;
 
-    // Where the Read Me and Help files are looked for: the executable's
-    // folder in a build tree, the installed data folder after install.
-    static QString programFolder();
-
 private:
     frmMenu();
     void mnuRecord_Click();
@@ -47,9 +43,6 @@ private:
     void mnuFHelp_Click();
     void mnuAbout_Click();
 };
-
-// The program folder for an executable in exeDir (see programFolder()).
-QString ProgramFolderFor(const QString &exeDir);
 
 // Opens a file with the desktop's default application, as a file location
 // (never through a shell). Returns false on failure; callers stay silent.

@@ -2,13 +2,16 @@
 
 #include "app/artwork.h"
 #include "app/frmmenu.h"
-#include "app/globals.h"
 #include "app/keyimage.h"
-#include "app/modtransparan.h"
+#include "app/kit/captions.h"
+#include "app/kit/globals.h"
+#include "app/kit/modtransparan.h"
+#include "app/kit/shutdown.h"
+#include "app/kit/windowkit.h"
 #include "midi/modmidi.h"
 #include "notes/frmnote.h"
 #include "notes/notesymbols.h"
-#include "recording/modrecord.h"
+#include "recording/recordformat.h"
 #include "settings/modlanguage.h"
 #include "settings/modregistry.h"
 
@@ -32,7 +35,9 @@
 namespace {
 
 QPointer<frmUtama> s_instance;
-std::vector<std::function<void()>> s_shutdownHooks;
+
+// The caption tables reach the window through its registration.
+const CaptionWindow kCaptionWindow("frmUtama", []() -> QObject * { return frmUtama::instance(); });
 bool s_shutdownDone = false;
 
 constexpr int kBlackKeyLeft[] = {240, 555, 1110, 1440, 1770, 2310, 2640, 3210, 3525,
@@ -165,8 +170,7 @@ void RunShutdown()
     if (s_shutdownDone)
         return;
     s_shutdownDone = true;
-    for (auto &hook : s_shutdownHooks)
-        hook();
+    RunShutdownHooks();
     CloseMidiDevice();
 }
 
@@ -197,6 +201,12 @@ frmUtama::frmUtama()
     setWindowIcon(Artwork::ProgramIcon());
     setFixedSize(499, 202);
     setAttribute(Qt::WA_OpaquePaintEvent);
+
+    // The seams through which the floors below reach the piano: the modal
+    // dialogs' owner, the keys, and the language step of the windows' loads.
+    SetDialogOwner(this);
+    SetKeyboardPort(this);
+    InstallLanguage();
 
     // Bottom of the stacking order first; each later element lies over the ones before.
     imgBoard = new Board(this);
@@ -245,6 +255,12 @@ frmUtama::frmUtama()
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         lblMenu[static_cast<std::size_t>(k)] = label;
     }
+}
+
+frmUtama::~frmUtama()
+{
+    if (InstalledKeyboardPort() == this)
+        SetKeyboardPort(nullptr);
 }
 
 bool frmUtama::Form_Load()
@@ -309,6 +325,16 @@ void frmUtama::imgTuts_MouseUp(std::int16_t index, std::int16_t, std::int16_t, f
     StopNote(index);
 }
 
+void frmUtama::keyDown(std::int16_t index, std::int16_t button, std::int16_t shift, float x, float y)
+{
+    imgTuts_MouseDown(index, button, shift, x, y);
+}
+
+void frmUtama::keyUp(std::int16_t index, std::int16_t button, std::int16_t shift, float x, float y)
+{
+    imgTuts_MouseUp(index, button, shift, x, y);
+}
+
 bool frmUtama::keyShowsPressed(int index) const
 {
     return key(index)->picture() == &KeyPicture(index, true);
@@ -339,11 +365,6 @@ void frmUtama::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.drawImage(0, 0, Artwork::MainBackground());
-}
-
-void frmUtama::addShutdownHook(std::function<void()> hook)
-{
-    s_shutdownHooks.push_back(std::move(hook));
 }
 
 void frmUtama::closeEvent(QCloseEvent *event)

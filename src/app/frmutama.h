@@ -2,6 +2,7 @@
 
 // The piano window: start-up, the 41-key keyboard, shutdown.
 
+#include "app/kit/keyboardport.h"
 #include "notes/notesymbols.h"
 
 #include <QWidget>
@@ -14,7 +15,7 @@
 class QLabel;
 class KeyImage;
 
-class frmUtama : public QWidget
+class frmUtama : public QWidget, public KeyboardPort
 {
     Q_OBJECT
 public:
@@ -23,6 +24,7 @@ public:
     // The one main window; created (not loaded, not shown) on first call.
     static frmUtama *instance();
     static bool exists();
+    ~frmUtama() override;
 
     // Start-up in order: single instance, MIDI device, sound and recording
     // settings, language, shape, twips per pixel, show. Returns false when
@@ -32,6 +34,10 @@ public:
     // Key press and release; the Note View's playback calls these too.
     void imgTuts_MouseDown(std::int16_t index, std::int16_t button, std::int16_t shift, float x, float y);
     void imgTuts_MouseUp(std::int16_t index, std::int16_t button, std::int16_t shift, float x, float y);
+
+    // The keyboard port: every key played from elsewhere comes here.
+    void keyDown(std::int16_t index, std::int16_t button, std::int16_t shift, float x, float y) override;
+    void keyUp(std::int16_t index, std::int16_t button, std::int16_t shift, float x, float y) override;
 
     static bool isWhiteKey(int index);
     bool keyShowsPressed(int index) const;
@@ -46,9 +52,8 @@ public:
     std::array<QLabel *, 3> lblMenu{};
     QWidget *imgBoard = nullptr;
 
-    // Work that must happen before the process ends (a recording to save).
-    static void addShutdownHook(std::function<void()> hook);
-    // Shutdown: hooks, close the MIDI output, end the program at once.
+    // Shutdown: the shutdown hooks, close the MIDI output, end the program
+    // at once.
     void Form_Unload();
     // What ends the process after shutdown (tests replace it); returns the
     // one it replaces.

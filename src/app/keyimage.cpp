@@ -1,6 +1,6 @@
 #include "app/keyimage.h"
 
-#include "app/frmutama.h"
+#include "app/kit/keyboardport.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -46,15 +46,13 @@ short ButtonNumber(Qt::MouseButton button)
 void KeyImage::mousePressEvent(QMouseEvent *event)
 {
     event->accept();
-    frmUtama::instance()->imgTuts_MouseDown(static_cast<std::int16_t>(m_index), ButtonNumber(event->button()), 0,
-                                            static_cast<float>(event->position().x()),
-                                            static_cast<float>(event->position().y()));
+    PressPianoKey(static_cast<std::int16_t>(m_index), ButtonNumber(event->button()), 0,
+                  static_cast<float>(event->position().x()), static_cast<float>(event->position().y()));
 }
 
 void KeyImage::mouseReleaseEvent(QMouseEvent *event)
 {
     event->accept();
-    frmUtama::instance()->imgTuts_MouseUp(static_cast<std::int16_t>(m_index), ButtonNumber(event->button()), 0,
-                                          static_cast<float>(event->position().x()),
-                                          static_cast<float>(event->position().y()));
+    ReleasePianoKey(static_cast<std::int16_t>(m_index), ButtonNumber(event->button()), 0,
+                    static_cast<float>(event->position().x()), static_cast<float>(event->position().y()));
 }

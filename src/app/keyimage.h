@@ -1,8 +1,8 @@
 #pragma once
 
 // One key of the keyboard: shows its released or pressed picture, stretched to
-// its rectangle, and hands presses and releases of any button to the main
-// window. Qt's implicit grab keeps the mouse on the key from press to release.
+// its rectangle, and plays presses and releases of any button through the
+// keyboard port, which the main window routes to its key handlers. Qt's implicit grab keeps the mouse on the key from press to release.
 
 #include <QImage>
 #include <QWidget>

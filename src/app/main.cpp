@@ -1,5 +1,5 @@
 #include "app/frmutama.h"
-#include "app/globals.h"
+#include "app/kit/globals.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,10 +1,10 @@
 #include "midi/frminstrument.h"
 
-#include "app/globals.h"
-#include "app/modtransparan.h"
-#include "app/windowkit.h"
+#include "app/kit/captions.h"
+#include "app/kit/globals.h"
+#include "app/kit/modtransparan.h"
+#include "app/kit/windowkit.h"
 #include "midi/modmidi.h"
-#include "settings/modlanguage.h"
 #include "settings/modregistry.h"
 
 #include <QEvent>
@@ -65,6 +65,9 @@ constexpr std::array<const char *, 12> kBaseKeyNames = {
 };
 
 QPointer<frmInstrument> s_instance;
+
+// The caption tables reach the window through its registration.
+const CaptionWindow kCaptionWindow("frmInstrument", []() -> QObject * { return frmInstrument::instance(); });
 
 constexpr int kItemHeight = 13; // twelve base keys fill their list without a scroll bar
 
@@ -225,6 +228,7 @@ frmInstrument::frmInstrument()
         label->setAlignment(captions[i].align);
         label->setFont(labelFont);
         label->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+        label->setObjectName(QStringLiteral("Label1%1").arg(i));
         Label1[i] = label;
     }
 
@@ -250,10 +254,12 @@ frmInstrument::frmInstrument()
 
     const QFont buttonFont = FontOf({"DejaVu Sans Condensed", "DejaVu Sans"}, 8.25);
     cmdChoose = new QPushButton(QStringLiteral("&Choose"), this);
+    cmdChoose->setObjectName(QStringLiteral("cmdChoose"));
     cmdChoose->setGeometry(TwipsRect(2520, 3000, 735, 255));
     cmdChoose->setFont(buttonFont);
     cmdChoose->setDefault(true);
     cmdCancel = new QPushButton(QStringLiteral("C&ancel"), this);
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
     cmdCancel->setGeometry(TwipsRect(3480, 3000, 735, 255));
     cmdCancel->setFont(buttonFont);
     cmdCancel->setAutoDefault(false);

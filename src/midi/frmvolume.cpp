@@ -1,9 +1,9 @@
 #include "midi/frmvolume.h"
 
-#include "app/globals.h"
-#include "app/modtransparan.h"
-#include "app/windowkit.h"
-#include "settings/modlanguage.h"
+#include "app/kit/captions.h"
+#include "app/kit/globals.h"
+#include "app/kit/modtransparan.h"
+#include "app/kit/windowkit.h"
 #include "settings/modregistry.h"
 
 #include <QKeyEvent>
@@ -22,6 +22,9 @@
 namespace {
 
 QPointer<frmVolume> s_instance;
+
+// The caption tables reach the window through its registration.
+const CaptionWindow kCaptionWindow("frmVolume", []() -> QObject * { return frmVolume::instance(); });
 
 constexpr int kChannelRow = 0;
 constexpr int kVolumeRow = 2;
@@ -230,6 +233,7 @@ frmVolume::frmVolume()
         const auto i = static_cast<std::size_t>(row.index);
         lblOption[i] = new QLabel(QString::fromLatin1(row.caption), this);
         // Both reach to the "-" button, a little wider than drawn, so the colon shows.
+        lblOption[i]->setObjectName(QStringLiteral("lblOption%1").arg(row.index));
         lblOption[i]->setGeometry(TwipsRect(240, row.captionTop, 825, 285));
         lblOption[i]->setFont(optionFont);
         lblOption[i]->setStyleSheet(labelStyle);
@@ -270,10 +274,12 @@ frmVolume::frmVolume()
 
     const QFont buttonFont = FontOf({"DejaVu Sans Condensed", "DejaVu Sans"}, 8.25);
     cmdOk = new QPushButton(QStringLiteral("&OK"), this);
+    cmdOk->setObjectName(QStringLiteral("cmdOk"));
     cmdOk->setGeometry(TwipsRect(1320, 1750, 855, 255));
     cmdOk->setFont(buttonFont);
     cmdOk->setDefault(true);
     cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
     cmdCancel->setGeometry(TwipsRect(2280, 1750, 855, 255));
     cmdCancel->setFont(buttonFont);
     cmdCancel->setAutoDefault(false);

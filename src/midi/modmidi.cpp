@@ -1,6 +1,6 @@
 #include "midi/modmidi.h"
 
-#include "app/globals.h"
+#include "app/kit/globals.h"
 #include "midi/midisink.h"
 #include "midi/rtmidiports.h"
 #include "midi/synthoutput.h"

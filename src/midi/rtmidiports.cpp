@@ -1,8 +1,8 @@
 #include "midi/rtmidiports.h"
 
+#include "audio/jackserver.h"
 #include "midi/modmidi.h"
 
-#include <jack/jack.h>
 #include <rtmidi/RtMidi.h>
 
 #include <unistd.h>
@@ -12,8 +12,6 @@
 namespace {
 
 const char *const kClientName = "Ondavel";
-
-void quietJack(const char *) {}
 
 // RtMidi reports through a callback once one is installed, instead of
 // printing and throwing. Warnings (a failed send, a name that could not be
@@ -117,23 +115,6 @@ private:
 };
 
 } // namespace
-
-void SilenceJackDiagnostics()
-{
-    jack_set_error_function(&quietJack);
-    jack_set_info_function(&quietJack);
-}
-
-bool JackServerAnswers()
-{
-    SilenceJackDiagnostics();
-    jack_status_t status{};
-    jack_client_t *client = jack_client_open(kClientName, JackNoStartServer, &status);
-    if (!client)
-        return false;
-    jack_client_close(client);
-    return true;
-}
 
 QStringList RtMidiPortSource::portNames()
 {

@@ -13,10 +13,3 @@ public:
     QStringList portNames() override;
     std::unique_ptr<MidiSink> open(std::int32_t deviceNumber, std::int32_t &rc) override;
 };
-
-// Whether a JACK server answers (without starting one).
-bool JackServerAnswers();
-
-// Keeps libjack's diagnostics ("Cannot connect to server socket" and the
-// like, printed whenever no server runs) off stderr from then on.
-void SilenceJackDiagnostics();

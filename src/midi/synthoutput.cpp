@@ -1,6 +1,6 @@
 #include "midi/synthoutput.h"
 
-#include "app/desktopaudio.h"
+#include "audio/desktopaudio.h"
 #include "midi/modmidi.h"
 
 #include <fluidsynth.h>

@@ -1,15 +1,15 @@
 #include "notes/frmnote.h"
 
-#include "app/frmmenu.h"
-#include "app/frmutama.h"
-#include "app/globals.h"
-#include "app/modtransparan.h"
-#include "app/windowkit.h"
+#include "app/kit/captions.h"
+#include "app/kit/datafolder.h"
+#include "app/kit/globals.h"
+#include "app/kit/keyboardport.h"
+#include "app/kit/modtransparan.h"
+#include "app/kit/windowkit.h"
 #include "notes/notefile.h"
 #include "notes/notesymbols.h"
 #include "notes/notetext.h"
 #include "notes/notetextview.h"
-#include "settings/modlanguage.h"
 #include "settings/modregistry.h"
 
 #include <QButtonGroup>
@@ -30,6 +30,9 @@
 namespace {
 
 QPointer<frmNote> s_instance;
+
+// The caption tables reach the window through its registration.
+const CaptionWindow kCaptionWindow("frmNote", []() -> QObject * { return frmNote::instance(); });
 
 constexpr std::array<int, 3> kTempoIntervals = {500, 300, 100};
 
@@ -100,19 +103,20 @@ frmNote::frmNote()
     const QFont captions = FontOf({"Tahoma", "DejaVu Sans Condensed", "DejaVu Sans"}, 8);
     const QFont buttonFont = FontOf({"Tahoma", "DejaVu Sans Condensed", "DejaVu Sans"}, 8, true);
 
-    auto button = [this, &buttonFont](const QString &caption, int top) {
+    auto button = [this, &buttonFont](const char *name, const QString &caption, int top) {
         auto *b = new QPushButton(caption, this);
+        b->setObjectName(QString::fromLatin1(name));
         b->setFont(buttonFont);
         b->setGeometry(TwipsRect(3840, top, 855, 375));
         b->setCursor(Qt::PointingHandCursor);
         return b;
     };
-    cmdOpen = button(QStringLiteral("&Open"), 480);
-    cmdSave = button(QStringLiteral("&Save"), 1080);
-    cmdPlay = button(QStringLiteral("&Play"), 1680);
-    cmdStop = button(QStringLiteral("St&op"), 2280);
-    cmdClear = button(QStringLiteral("&Clear"), 2880);
-    cmdClose = button(QStringLiteral("C&lose"), 3480);
+    cmdOpen = button("cmdOpen", QStringLiteral("&Open"), 480);
+    cmdSave = button("cmdSave", QStringLiteral("&Save"), 1080);
+    cmdPlay = button("cmdPlay", QStringLiteral("&Play"), 1680);
+    cmdStop = button("cmdStop", QStringLiteral("St&op"), 2280);
+    cmdClear = button("cmdClear", QStringLiteral("&Clear"), 2880);
+    cmdClose = button("cmdClose", QStringLiteral("C&lose"), 3480);
     cmdPlay->setDefault(true);
     cmdStop->setEnabled(false);
 
@@ -128,6 +132,7 @@ frmNote::frmNote()
     const std::array<int, 3> tempoWidth = {855, 855, 735};
     for (int i = 0; i < 3; ++i) {
         auto *option = new QRadioButton(QString::fromLatin1(tempoCaptions[i]), this);
+        option->setObjectName(QStringLiteral("optTempo%1").arg(i));
         option->setFont(captions);
         option->setGeometry(TwipsRect(tempoLeft[i], 3480, tempoWidth[i], 255));
         tempoGroup->addButton(option, i);
@@ -276,7 +281,7 @@ void frmNote::Timer1_Timer()
     TokenToKey();
     if (PlayKey != kNoKey) {
         RTF->setLitSpan(n.selStart(), n.selLength());
-        frmUtama::instance()->imgTuts_MouseDown(PlayKey, 1, 0, 0, 0);
+        PressPianoKey(PlayKey, 1, 0, 0, 0);
     }
     Timer1->stop();
     Timer2->start();
@@ -285,7 +290,7 @@ void frmNote::Timer1_Timer()
 void frmNote::Timer2_Timer()
 {
     if (PlayKey != kNoKey)
-        frmUtama::instance()->imgTuts_MouseUp(PlayKey, 1, 0, 0, 0);
+        ReleasePianoKey(PlayKey, 1, 0, 0, 0);
     RTF->setLitSpan(0, 0);
     Timer2->stop();
     Timer1->start();
@@ -301,8 +306,8 @@ void frmNote::Timer3_Timer()
 void frmNote::StopPlayback()
 {
     // A key held by the playback goes up with it, picture and note-off.
-    if (Timer2->isActive() && PlayKey != kNoKey && frmUtama::exists())
-        frmUtama::instance()->imgTuts_MouseUp(PlayKey, 1, 0, 0, 0);
+    if (Timer2->isActive() && PlayKey != kNoKey)
+        ReleasePianoKey(PlayKey, 1, 0, 0, 0);
     Timer1->stop();
     Timer2->stop();
     Timer3->stop();
@@ -336,7 +341,7 @@ void frmNote::cmdClear_Click()
 
 QString frmNote::tunesFolder()
 {
-    const QString program = frmMenu::programFolder();
+    const QString program = ProgramFolder();
     const QString tunes = program + QStringLiteral("/tunes");
     return QFileInfo(tunes).isDir() ? tunes : program;
 }

@@ -5,7 +5,7 @@
 // files. Created hidden on first reference; Close only hides it, so the text
 // lives as long as the program.
 
-#include "app/commondialog.h"
+#include "app/kit/commondialog.h"
 
 #include <QPointer>
 #include <QString>

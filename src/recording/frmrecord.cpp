@@ -1,13 +1,14 @@
 #include "recording/frmrecord.h"
 
-#include "app/commondialog.h"
-#include "app/globals.h"
-#include "app/modtransparan.h"
-#include "app/windowkit.h"
+#include "app/kit/captions.h"
+#include "app/kit/commondialog.h"
+#include "app/kit/globals.h"
+#include "app/kit/modtransparan.h"
+#include "app/kit/windowkit.h"
 #include "recording/modrecord.h"
+#include "recording/recordformat.h"
 #include "recording/recordtext.h"
 #include "recording/waveplayer.h"
-#include "settings/modlanguage.h"
 #include "settings/modregistry.h"
 
 #include <QCloseEvent>
@@ -30,6 +31,9 @@
 namespace {
 
 QPointer<frmRecord> s_instance;
+
+// The caption tables reach the window through its registration.
+const CaptionWindow kCaptionWindow("frmRecord", []() -> QObject * { return frmRecord::instance(); });
 
 const QColor kBackColour(0xC0, 0xC0, 0xFF); // &H00FFC0C0&
 const QColor kFillColour(0xC0, 0x00, 0x00); // &H000000C0&
@@ -178,11 +182,14 @@ frmRecord::frmRecord()
     Frame3 = new FrameBox(this);
     Frame3->setGeometry(TwipsRect(240, 240, 3015, 735));
     cmdRecord = new QPushButton(QStringLiteral("&Record"), Frame3);
+    cmdRecord->setObjectName(QStringLiteral("cmdRecord"));
     cmdRecord->setGeometry(TwipsRect(120, 240, 855, 375));
     cmdPlay = new QPushButton(QStringLiteral("&Play"), Frame3);
+    cmdPlay->setObjectName(QStringLiteral("cmdPlay"));
     cmdPlay->setGeometry(TwipsRect(1200, 240, 780, 375));
     cmdPlay->setEnabled(false);
     cmdStop = new QPushButton(QStringLiteral("&Stop"), Frame3);
+    cmdStop->setObjectName(QStringLiteral("cmdStop"));
     cmdStop->setGeometry(TwipsRect(2160, 240, 735, 375));
     cmdStop->setEnabled(false);
     makeDefault(cmdRecord);
@@ -208,6 +215,7 @@ frmRecord::frmRecord()
     lblSize = label(QStringLiteral("bytes"), 1920, 480, true);
 
     Frame1 = new FrameBox(this);
+    Frame1->setObjectName(QStringLiteral("Frame1"));
     Frame1->setTitle(QStringLiteral("File Save"));
     Frame1->setGeometry(TwipsRect(240, 1800, 3015, 615));
     txtFileName = new QLineEdit(Frame1);

@@ -1,11 +1,10 @@
 #include "recording/modrecord.h"
 
-#include "app/frmutama.h"
-#include "app/globals.h"
+#include "app/kit/globals.h"
+#include "app/kit/shutdown.h"
 #include "recording/frmrecord.h"
 #include "recording/recordtext.h"
 #include "recording/wavedevice.h"
-#include "settings/modregistry.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -128,7 +127,7 @@ QString SaveCommand(const QString &fileName)
 void RecordWave(QString &fileName)
 {
     static const bool hooked = [] {
-        frmUtama::addShutdownHook(&FinishRecordingForShutdown);
+        AddShutdownHook(&FinishRecordingForShutdown);
         return true;
     }();
     (void)hooked;
@@ -200,18 +199,3 @@ void FinishRecordingForShutdown()
     FinishRecording(fileName, true);
 }
 
-void ReadRecordFormat()
-{
-    auto read = [](const QString &name, std::initializer_list<int> offered, const QString &fallback) {
-        RegReadString(RegKeyPath, name, RegValue);
-        const std::optional<int> value = SavedWhole(RegValue);
-        for (int o : offered) {
-            if (value == o)
-                return QString::number(o);
-        }
-        return fallback;
-    };
-    RegKeyPath = kKeyRecordOption;
-    RecordBits = read(QStringLiteral("SBits"), {16, 8}, QStringLiteral("16"));
-    RecordSampleRate = read(QStringLiteral("SSample"), {44100, 48000}, QStringLiteral("44100"));
-}

@@ -1,6 +1,6 @@
 #include "recording/recordtext.h"
 
-#include "app/globals.h"
+#include "app/kit/globals.h"
 
 #include <QLocale>
 

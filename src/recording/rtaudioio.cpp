@@ -1,6 +1,6 @@
 #include "recording/audioio.h"
 
-#include "app/desktopaudio.h"
+#include "audio/desktopaudio.h"
 
 #include <QCoreApplication>
 

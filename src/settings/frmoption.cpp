@@ -1,9 +1,9 @@
 #include "settings/frmoption.h"
 
-#include "app/globals.h"
-#include "app/modtransparan.h"
-#include "app/windowkit.h"
-#include "settings/modlanguage.h"
+#include "app/kit/captions.h"
+#include "app/kit/globals.h"
+#include "app/kit/modtransparan.h"
+#include "app/kit/windowkit.h"
 #include "settings/modregistry.h"
 
 #include <QComboBox>
@@ -16,6 +16,9 @@
 #include <QRadioButton>
 
 static QPointer<frmOption> s_instance;
+
+// The caption tables reach the window through its registration.
+static const CaptionWindow kCaptionWindow("frmOption", []() -> QObject * { return frmOption::instance(); });
 
 // The picture lives in this static library, whose resource initialiser the
 // linker would otherwise drop.
@@ -223,7 +226,7 @@ void frmOption::LoadLanguageChoice()
 
     RegReadString(RegKeyPath, QStringLiteral("Name"), RegValue);
     LanguageName = RegValue.isEmpty() ? QStringLiteral("English") : RegValue;
-    ApplyLanguage(LanguageName);
+    ApplyLanguageByName(LanguageName);
 }
 
 void frmOption::optFreq_Click(int index)
@@ -237,7 +240,7 @@ void frmOption::cmdOk_Click()
     RegWriteString(RegKeyPath, QStringLiteral("Index"), QString::number(cmbLanguage->currentIndex()));
     RegWriteString(RegKeyPath, QStringLiteral("Name"), cmbLanguage->currentText());
     LanguageName = cmbLanguage->currentText();
-    ApplyLanguage(LanguageName);
+    ApplyLanguageByName(LanguageName);
 
     // Only now: applying the language may have created windows whose loads
     // moved RegKeyPath elsewhere.

@@ -1,113 +1,77 @@
 #include "settings/modlanguage.h"
 
-#include "app/frmmenu.h"
-#include "app/frmutama.h"
-#include "app/globals.h"
-#include "midi/frminstrument.h"
-#include "midi/frmvolume.h"
-#include "notes/frmnote.h"
-#include "recording/frmrecord.h"
-#include "settings/frmoption.h"
+#include "app/kit/captions.h"
+#include "app/kit/globals.h"
 #include "settings/modregistry.h"
 
-#include <QAction>
 #include <QComboBox>
-#include <QGroupBox>
-#include <QLabel>
-#include <QPushButton>
-#include <QRadioButton>
 
 namespace {
 
-// Frames carry a title, everything else a text.
-template <class Control>
-void SetCaption(Control *control, const QString &text)
-{
-    if (!control)
-        return;
-    if constexpr (requires { control->setTitle(text); })
-        control->setTitle(text);
-    else
-        control->setText(text);
-}
-
-using CaptionSetter = void (*)(const QString &);
-
 struct CaptionRow
 {
-    CaptionSetter set;
+    const char *window;  // the class name it registered under
+    const char *control; // the control's object name
     const char *indonesian;
     const char *english;
 };
 
 // Both columns are applied from the top: window by window, and each row
-// reaches its window through instance(), so a missing window is created (and
-// loaded) right where its first row comes. The English column differs from
-// the built-in captions in six places, so applying it changes a fresh window.
+// reaches its window through the caption hook, so a missing window is
+// created (and loaded) right where its first row comes. The English column
+// differs from the built-in captions in six places, so applying it changes a
+// fresh window.
 const CaptionRow kCaptions[] = {
-    {[](const QString &t) { SetCaption(frmUtama::instance()->lblMenu[0], t); }, "MENU", "MENU"},
-    {[](const QString &t) { SetCaption(frmUtama::instance()->lblMenu[1], t); }, "TOOL", "TOOL"},
-    {[](const QString &t) { SetCaption(frmUtama::instance()->lblMenu[2], t); }, "BANTU", "HELP"},
+    {"frmUtama", "lblMenu0", "MENU", "MENU"},
+    {"frmUtama", "lblMenu1", "TOOL", "TOOL"},
+    {"frmUtama", "lblMenu2", "BANTU", "HELP"},
 
-    {[](const QString &t) { SetCaption(frmVolume::instance()->lblOption[0], t); }, "Kanal", "Channel"},
-    {[](const QString &t) { SetCaption(frmVolume::instance()->lblOption[2], t); }, "Volume", "Volume"},
-    {[](const QString &t) { SetCaption(frmVolume::instance()->cmdOk, t); }, "&Ok", "&Ok"},
-    {[](const QString &t) { SetCaption(frmVolume::instance()->cmdCancel, t); }, "&Batal", "&Cancel"},
+    {"frmVolume", "lblOption0", "Kanal", "Channel"},
+    {"frmVolume", "lblOption2", "Volume", "Volume"},
+    {"frmVolume", "cmdOk", "&Ok", "&Ok"},
+    {"frmVolume", "cmdCancel", "&Batal", "&Cancel"},
 
-    {[](const QString &t) { SetCaption(frmRecord::instance()->cmdRecord, t); }, "&Rekam", "&Record"},
-    {[](const QString &t) { SetCaption(frmRecord::instance()->cmdPlay, t); }, "&Mainkan", "&Play"},
-    {[](const QString &t) { SetCaption(frmRecord::instance()->cmdStop, t); }, "&Berhenti", "&Stop"},
-    {[](const QString &t) { SetCaption(frmRecord::instance()->Frame1, t); }, "Penyimpanan File", "File Save"},
+    {"frmRecord", "cmdRecord", "&Rekam", "&Record"},
+    {"frmRecord", "cmdPlay", "&Mainkan", "&Play"},
+    {"frmRecord", "cmdStop", "&Berhenti", "&Stop"},
+    {"frmRecord", "Frame1", "Penyimpanan File", "File Save"},
 
-    {[](const QString &t) { SetCaption(frmOption::instance()->Label1, t); }, "Bahasa :", "Language :"},
-    {[](const QString &t) { SetCaption(frmOption::instance()->Frame1, t); }, "Jenis rekaman", "Record Options"},
-    {[](const QString &t) { SetCaption(frmOption::instance()->cmdOk, t); }, "&Ok", "&Ok"},
-    {[](const QString &t) { SetCaption(frmOption::instance()->cmdCancel, t); }, "&Batal", "&Cancel"},
+    {"frmOption", "Label1", "Bahasa :", "Language :"},
+    {"frmOption", "Frame1", "Jenis rekaman", "Record Options"},
+    {"frmOption", "cmdOk", "&Ok", "&Ok"},
+    {"frmOption", "cmdCancel", "&Batal", "&Cancel"},
 
-    {[](const QString &t) { SetCaption(frmNote::instance()->cmdOpen, t); }, "&Buka", "&Open"},
-    {[](const QString &t) { SetCaption(frmNote::instance()->cmdClear, t); }, "&Hapus", "&Clear"},
-    {[](const QString &t) { SetCaption(frmNote::instance()->cmdClose, t); }, "&Tutup", "C&lose"},
-    {[](const QString &t) { SetCaption(frmNote::instance()->cmdPlay, t); }, "&Mainkan", "&Play"},
-    {[](const QString &t) { SetCaption(frmNote::instance()->cmdSave, t); }, "&Simpan", "&Save"},
-    {[](const QString &t) { SetCaption(frmNote::instance()->cmdStop, t); }, "&Berhenti", "St&op"},
-    {[](const QString &t) { SetCaption(frmNote::instance()->optTempo[0], t); }, "Lambat", "Slow"},
-    {[](const QString &t) { SetCaption(frmNote::instance()->optTempo[1], t); }, "Sedang", "Medium"},
-    {[](const QString &t) { SetCaption(frmNote::instance()->optTempo[2], t); }, "Cepat", "Fast"},
+    {"frmNote", "cmdOpen", "&Buka", "&Open"},
+    {"frmNote", "cmdClear", "&Hapus", "&Clear"},
+    {"frmNote", "cmdClose", "&Tutup", "C&lose"},
+    {"frmNote", "cmdPlay", "&Mainkan", "&Play"},
+    {"frmNote", "cmdSave", "&Simpan", "&Save"},
+    {"frmNote", "cmdStop", "&Berhenti", "St&op"},
+    {"frmNote", "optTempo0", "Lambat", "Slow"},
+    {"frmNote", "optTempo1", "Sedang", "Medium"},
+    {"frmNote", "optTempo2", "Cepat", "Fast"},
 
-    {[](const QString &t) { SetCaption(frmInstrument::instance()->Label1[0], t); }, "Pilih Musik Instrumen :",
-     "Select Instrument Music :"},
-    {[](const QString &t) { SetCaption(frmInstrument::instance()->Label1[1], t); }, "Pilih Midi Out :",
-     "Select Midi Out :"},
-    {[](const QString &t) { SetCaption(frmInstrument::instance()->Label1[2], t); }, "Kunci :", "Base Key :"},
-    {[](const QString &t) { SetCaption(frmInstrument::instance()->cmdChoose, t); }, "&Pilih", "&Choose"},
-    {[](const QString &t) { SetCaption(frmInstrument::instance()->cmdCancel, t); }, "&Batal", "&Cancel"},
+    {"frmInstrument", "Label10", "Pilih Musik Instrumen :", "Select Instrument Music :"},
+    {"frmInstrument", "Label11", "Pilih Midi Out :", "Select Midi Out :"},
+    {"frmInstrument", "Label12", "Kunci :", "Base Key :"},
+    {"frmInstrument", "cmdChoose", "&Pilih", "&Choose"},
+    {"frmInstrument", "cmdCancel", "&Batal", "&Cancel"},
 
-    {[](const QString &t) { SetCaption(frmMenu::instance()->mnuAbout, t); }, "&Tentang Program", "&About"},
-    {[](const QString &t) { SetCaption(frmMenu::instance()->mnuExit, t); }, "&Keluar", "E&xit"},
-    {[](const QString &t) { SetCaption(frmMenu::instance()->mnuInstrument, t); }, "Instrumen &Musik",
-     "&Set Instrument"},
-    {[](const QString &t) { SetCaption(frmMenu::instance()->mnuNote, t); }, "&Note view", "&Note view"},
-    {[](const QString &t) { SetCaption(frmMenu::instance()->mnuOption, t); }, "&Pilihan", "&Option"},
-    {[](const QString &t) { SetCaption(frmMenu::instance()->mnuReadme, t); }, "&Baca saya", "Read &Me"},
-    {[](const QString &t) { SetCaption(frmMenu::instance()->mnuRecord, t); }, "&Record Kontrol", "&Record Control"},
-    {[](const QString &t) { SetCaption(frmMenu::instance()->mnuVolume, t); }, "&Volume Kontrol", "&Volume Control"},
-    {[](const QString &t) { SetCaption(frmMenu::instance()->mnuFHelp, t); }, "&Bantuan", "&Help"},
+    {"frmMenu", "mnuAbout", "&Tentang Program", "&About"},
+    {"frmMenu", "mnuExit", "&Keluar", "E&xit"},
+    {"frmMenu", "mnuInstrument", "Instrumen &Musik", "&Set Instrument"},
+    {"frmMenu", "mnuNote", "&Note view", "&Note view"},
+    {"frmMenu", "mnuOption", "&Pilihan", "&Option"},
+    {"frmMenu", "mnuReadme", "&Baca saya", "Read &Me"},
+    {"frmMenu", "mnuRecord", "&Record Kontrol", "&Record Control"},
+    {"frmMenu", "mnuVolume", "&Volume Kontrol", "&Volume Control"},
+    {"frmMenu", "mnuFHelp", "&Bantuan", "&Help"},
 };
 
 void ApplyColumn(const char *CaptionRow::*column)
 {
     for (const CaptionRow &row : kCaptions)
-        row.set(QString::fromLatin1(row.*column));
-}
-
-void ApplyIndonesian()
-{
-    ApplyColumn(&CaptionRow::indonesian);
-}
-
-void ApplyEnglish()
-{
-    ApplyColumn(&CaptionRow::english);
+        SetCaption(CaptionWindowInstance(row.window), row.control, QString::fromLatin1(row.*column));
 }
 
 } // namespace
@@ -118,9 +82,9 @@ void ApplyLanguage(const QString &name)
     // which start-up passes in, and may apply a language themselves.
     const QString upper = name.toUpper();
     if (upper == QLatin1String("INDONESIA")) {
-        ApplyIndonesian();
+        ApplyColumn(&CaptionRow::indonesian);
     } else if (upper == QLatin1String("ENGLISH")) {
-        ApplyEnglish();
+        ApplyColumn(&CaptionRow::english);
     } else {
         LanguageApplied = false;
         return;
@@ -128,10 +92,9 @@ void ApplyLanguage(const QString &name)
     LanguageApplied = true;
 }
 
-void ApplyLanguageOnLoad()
+void InstallLanguage()
 {
-    if (LanguageApplied)
-        ApplyLanguage(LanguageName);
+    InstallLanguageStep(&ApplyLanguage);
 }
 
 void LoadLanguageSetting()
@@ -142,5 +105,7 @@ void LoadLanguageSetting()
         return;
     ApplyLanguage(RegValue);
     // Not RegValue: the loads of the windows just created have overwritten it.
-    LanguageName = frmOption::instance()->cmbLanguage->currentText();
+    QObject *option = CaptionWindowInstance("frmOption");
+    if (auto *list = option ? option->findChild<QComboBox *>(QStringLiteral("cmbLanguage")) : nullptr)
+        LanguageName = list->currentText();
 }

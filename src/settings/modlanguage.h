@@ -2,7 +2,8 @@
 
 // The caption languages. Applying one rewrites the captions of the seven
 // windows that carry language-dependent text, creating (hidden, with their
-// loads) those that do not exist yet.
+// loads) those that do not exist yet. The windows are reached through the
+// caption hook of the window kit, where each registers itself.
 
 #include <QString>
 
@@ -12,10 +13,10 @@
 // window is created, so passing RegValue is safe.
 void ApplyLanguage(const QString &name);
 
-// Called by the loads of the windows that come back fresh after closing
-// (Volume, Instrument, Note View, Record Control): puts LanguageName's
-// captions on the new window once a language has been applied.
-void ApplyLanguageOnLoad();
+// Makes ApplyLanguage the language step that windows call through the
+// window kit (their loads, the Option dialog). The program installs it as
+// it starts; without it a window keeps its built-in captions.
+void InstallLanguage();
 
 // Start-up: applies the stored language, if there is one, and then takes
 // LanguageName from the Option dialog's list (creating the dialog hidden).

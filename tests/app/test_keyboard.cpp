@@ -1,6 +1,6 @@
 #include "app/frmutama.h"
 #include "exitstandin.h"
-#include "app/globals.h"
+#include "app/kit/globals.h"
 #include "app/keyimage.h"
 #include "midi/modmidi.h"
 #include "recordingports.h"

@@ -1,8 +1,10 @@
 #include "app/frmmenu.h"
 #include "app/frmutama.h"
 #include "exitstandin.h"
-#include "app/globals.h"
-#include "app/modtransparan.h"
+#include "app/kit/datafolder.h"
+#include "app/kit/globals.h"
+#include "app/kit/shutdown.h"
+#include "app/kit/modtransparan.h"
 #include "midi/modmidi.h"
 #include "testsupport.h"
 
@@ -83,7 +85,7 @@ TEST(Menus, ExitRunsTheShutdown)
     int exits = 0;
     int hooks = 0;
     const ExitStandIn exit([&] { ++exits; });
-    frmUtama::addShutdownHook([&] { ++hooks; });
+    AddShutdownHook([&] { ++hooks; });
     ASSERT_TRUE(frmUtama::instance()->Form_Load());
     ASSERT_NE(MidiOutHandle, 0);
     frmMenu::instance()->mnuExit->trigger();

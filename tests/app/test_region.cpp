@@ -1,5 +1,5 @@
 #include "app/artwork.h"
-#include "app/modtransparan.h"
+#include "app/kit/modtransparan.h"
 
 #include <QImage>
 

@@ -1,4 +1,4 @@
-#include "app/desktopaudio.h"
+#include "audio/desktopaudio.h"
 
 #include <QByteArray>
 #include <QFile>

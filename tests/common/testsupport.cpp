@@ -1,6 +1,6 @@
 #include "testsupport.h"
 
-#include "app/globals.h"
+#include "app/kit/globals.h"
 #include "settings/modregistry.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/globals.h"
+#include "app/kit/globals.h"
 
 #include <QByteArray>
 #include <QPoint>

@@ -1,4 +1,5 @@
-#include "app/globals.h"
+#include "app/kit/globals.h"
+#include "audio/jackserver.h"
 #include "common/testsupport.h"
 #include "midi/modmidi.h"
 #include "midi/rtmidiports.h"

@@ -1,4 +1,4 @@
-#include "app/globals.h"
+#include "app/kit/globals.h"
 #include "common/testsupport.h"
 #include "midi/modmidi.h"
 #include "midi/synthoutput.h"

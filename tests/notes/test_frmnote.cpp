@@ -1,6 +1,6 @@
 #include "app/frmmenu.h"
 #include "app/frmutama.h"
-#include "app/globals.h"
+#include "app/kit/globals.h"
 #include "midi/modmidi.h"
 #include "notes/frmnote.h"
 #include "notes/notefile.h"

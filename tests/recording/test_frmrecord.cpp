@@ -1,9 +1,9 @@
 #include "recordingtest.h"
 
-#include "app/commondialog.h"
+#include "app/kit/commondialog.h"
 #include "app/frmutama.h"
 #include "exitstandin.h"
-#include "app/globals.h"
+#include "app/kit/globals.h"
 #include "recording/frmrecord.h"
 #include "recording/modrecord.h"
 #include "recording/wavedevice.h"

@@ -1,6 +1,6 @@
 #include "recordingtest.h"
 
-#include "app/globals.h"
+#include "app/kit/globals.h"
 #include "recording/recordtext.h"
 
 #include <QLocale>

@@ -1,7 +1,7 @@
 // The registry functions as their callers use them, against an empty store in
 // a temporary folder.
 
-#include "app/globals.h"
+#include "app/kit/globals.h"
 #include "common/testsupport.h"
 #include "settings/modregistry.h"
 #include "settings/registrystore.h"

@@ -1,7 +1,7 @@
 // The store's file: where it lives, what survives reopening and killing, and
 // what happens when the file is damaged or its folder cannot be written.
 
-#include "app/globals.h"
+#include "app/kit/globals.h"
 #include "common/testsupport.h"
 #include "settings/modregistry.h"
 #include "settings/registrystore.h"

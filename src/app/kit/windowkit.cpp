@@ -1,13 +1,13 @@
-#include "app/windowkit.h"
+#include "app/kit/windowkit.h"
 
-#include "app/frmutama.h"
-#include "app/modtransparan.h"
+#include "app/kit/modtransparan.h"
 
 #include <QCoreApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QScreen>
 
 #include <algorithm>
@@ -64,9 +64,20 @@ QFont FontOf(std::initializer_list<const char *> families, qreal points, bool bo
     return font;
 }
 
+namespace {
+
+QPointer<QWidget> s_dialogOwner;
+
+} // namespace
+
 QWidget *DialogOwner()
 {
-    return frmUtama::exists() ? frmUtama::instance() : nullptr;
+    return s_dialogOwner;
+}
+
+void SetDialogOwner(QWidget *owner)
+{
+    s_dialogOwner = owner;
 }
 
 void CentreOverOwner(QWidget *dialog)

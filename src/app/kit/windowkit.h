@@ -18,8 +18,10 @@ class QWidget;
 QFont FontOf(std::initializer_list<const char *> families, qreal points, bool bold = false);
 
 // The piano window, which owns the modal dialogs, or nullptr while there is
-// none (in tests of a dialog alone). Never creates it.
+// none (in tests of a dialog alone). The piano window sets itself as it is
+// made; the owner is forgotten when it goes.
 QWidget *DialogOwner();
+void SetDialogOwner(QWidget *owner);
 
 // Centres a window over its owner, kept on the owner's screen; leaves a
 // window without an owner where it is.

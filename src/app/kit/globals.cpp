@@ -1,4 +1,4 @@
-#include "globals.h"
+#include "app/kit/globals.h"
 
 std::int32_t MidiOutHandle = 0;
 std::int32_t MidiDeviceId = MIDI_MAPPER;

@@ -1,4 +1,4 @@
-#include "app/commondialog.h"
+#include "app/kit/commondialog.h"
 
 #include <QDir>
 #include <QFileDialog>

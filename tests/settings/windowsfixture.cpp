@@ -2,6 +2,7 @@
 
 #include "app/frmmenu.h"
 #include "app/frmutama.h"
+#include "app/kit/globals.h"
 #include "midi/frminstrument.h"
 #include "midi/frmvolume.h"
 #include "midi/midisink.h"
@@ -10,7 +11,6 @@
 #include "recording/frmrecord.h"
 #include "settings/frmoption.h"
 #include "settings/modlanguage.h"
-#include "app/globals.h"
 #include "settings/modregistry.h"
 
 #include <QAction>
@@ -44,6 +44,9 @@ void DeleteIfThere()
 
 void WindowsTest::SetUp()
 {
+    // As the program does at start-up: windows created later take the
+    // language applied before them.
+    InstallLanguage();
     SetSynthAudioOutput(false);
     ports = std::make_shared<NoPorts>();
     SetMidiPortSource(ports);

@@ -2,7 +2,7 @@
 #include "testsupport.h"
 
 #include "app/frmutama.h"
-#include "app/globals.h"
+#include "app/kit/globals.h"
 #include "midi/frminstrument.h"
 #include "midi/frmvolume.h"
 #include "midi/modmidi.h"

@@ -1,7 +1,7 @@
 #include "windowsfixture.h"
 
 #include "app/frmutama.h"
-#include "app/globals.h"
+#include "app/kit/globals.h"
 #include "midi/frminstrument.h"
 #include "midi/frmvolume.h"
 #include "notes/frmnote.h"

@@ -1,8 +1,8 @@
 #include "windowsfixture.h"
 
 #include "app/frmutama.h"
-#include "app/globals.h"
-#include "app/modtransparan.h"
+#include "app/kit/globals.h"
+#include "app/kit/modtransparan.h"
 #include "midi/frmvolume.h"
 #include "settings/frmoption.h"
 #include "settings/modregistry.h"

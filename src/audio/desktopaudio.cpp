@@ -1,10 +1,11 @@
-#include "app/desktopaudio.h"
+#include "audio/desktopaudio.h"
+
+#include "audio/jackserver.h"
 
 // alsa/error.h declares snd_lib_error_set_local outside its extern "C".
 extern "C" {
 #include <alsa/asoundlib.h>
 }
-#include <jack/jack.h>
 
 #include <QCoreApplication>
 
@@ -19,8 +20,6 @@ namespace {
 constexpr unsigned int kFallbackRate = 48000;
 
 void quietAlsa(const char *, int, const char *, int, const char *, va_list) {}
-
-void quietJack(const char *) {}
 
 // While ALSA's devices are probed on this thread, libasound keeps its
 // complaints (no sound card, no "default" device) to itself; the open's
@@ -104,8 +103,7 @@ DesktopStream OpenDesktopStream(const DesktopStreamRequest &request)
     const bool input = request.use == AudioStreamUse::Capture;
     // libjack prints "Cannot connect to server socket" and the like whenever
     // no server runs.
-    jack_set_error_function(&quietJack);
-    jack_set_info_function(&quietJack);
+    SilenceJackDiagnostics();
     const QuietAlsaHere quiet;
     clearError(request.use);
 

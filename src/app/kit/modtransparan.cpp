@@ -1,6 +1,6 @@
-#include "app/modtransparan.h"
+#include "app/kit/modtransparan.h"
 
-#include "app/globals.h"
+#include "app/kit/globals.h"
 
 #include <QCursor>
 #include <QEvent>

@@ -1,9 +1,10 @@
 #include "recordingports.h"
 #include "testsupport.h"
 
-#include "app/globals.h"
+#include "app/kit/globals.h"
 #include "midi/frminstrument.h"
 #include "midi/frmvolume.h"
+#include "settings/modlanguage.h"
 #include "settings/modregistry.h"
 
 #include <QLabel>
@@ -19,6 +20,7 @@ namespace {
 TEST(DialogCaptions, FreshDialogsTakeTheAppliedLanguage)
 {
     TempSettings settings;
+    InstallLanguage();
     SetMidiPortSource(std::make_shared<RecordingPorts>(QStringList{QStringLiteral("Test Synth")}));
 
     struct Case

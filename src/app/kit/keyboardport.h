@@ -1,0 +1,26 @@
+#pragma once
+
+// The piano's keys as the rest of the program plays them. The piano window
+// installs itself here and routes every call to its own key handlers, so a
+// key played from anywhere (its picture, the Note View's playback, any other
+// input) goes the one road a mouse press takes; who plays knows nothing of
+// the window.
+
+#include <cstdint>
+
+class KeyboardPort
+{
+public:
+    virtual ~KeyboardPort() = default;
+    // Index 0..40; button 1 left, 2 right, 4 middle; x and y within the key.
+    virtual void keyDown(std::int16_t index, std::int16_t button, std::int16_t shift, float x, float y) = 0;
+    virtual void keyUp(std::int16_t index, std::int16_t button, std::int16_t shift, float x, float y) = 0;
+};
+
+// nullptr removes it; a port that goes away removes itself.
+void SetKeyboardPort(KeyboardPort *port);
+KeyboardPort *InstalledKeyboardPort();
+
+// Through the installed port; nothing happens while none is installed.
+void PressPianoKey(std::int16_t index, std::int16_t button = 1, std::int16_t shift = 0, float x = 0, float y = 0);
+void ReleasePianoKey(std::int16_t index, std::int16_t button = 1, std::int16_t shift = 0, float x = 0, float y = 0);
