@@ -158,6 +158,14 @@ QString StartDesktopStream(RtAudio &audio, AudioStreamUse use)
     if (audio.isStreamRunning())
         return {};
     clearError(use);
+    // RtAudio's JACK side dereferences the stream it lacks when a closed
+    // stream is started, so that one is never asked.
+    if (!audio.isStreamOpen()) {
+        const QString error = text("The sound stream is closed.");
+        const std::lock_guard lock(s_errorMutex);
+        s_errors[slotOf(use)] = error;
+        return error;
+    }
     try {
         audio.startStream();
     } catch (const RtAudioError &e) {

@@ -1,20 +1,22 @@
 #include "app/frmmenu.h"
 #include "app/frmutama.h"
-#include "exitstandin.h"
 #include "app/kit/datafolder.h"
 #include "app/kit/globals.h"
-#include "app/kit/shutdown.h"
 #include "app/kit/modtransparan.h"
+#include "app/kit/shutdown.h"
+#include "exitstandin.h"
 #include "midi/modmidi.h"
 #include "testsupport.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QLabel>
 #include <QMenu>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -56,10 +58,28 @@ TEST(Menus, EachOpensUnderItsLabelLeftEdgesAligned)
 TEST(Menus, ReadMeAndHelpStaySilentWhenTheFileIsMissing)
 {
     ErrorBoxCatcher boxes;
+    UrlCatcher desktop;
     EXPECT_FALSE(OpenWithDesktop(QStringLiteral("/nonexistent folder/read me.txt")));
     frmMenu::instance()->mnuReadme->trigger();
     frmMenu::instance()->mnuFHelp->trigger();
     EXPECT_TRUE(boxes.texts.isEmpty());
+    EXPECT_TRUE(desktop.urls.isEmpty());
+}
+
+// The desktop is handed the program folder's own files, as file locations.
+TEST(Menus, ReadMeAndHelpHandTheirFilesToTheDesktop)
+{
+    QTemporaryDir folder;
+    for (const char *name : {"read me.txt", "Help.doc"})
+        WriteBytes(folder.filePath(QString::fromLatin1(name)), "text");
+    SetProgramFolder(folder.path());
+    const auto restore = qScopeGuard([] { SetProgramFolder({}); });
+    UrlCatcher desktop;
+
+    frmMenu::instance()->mnuReadme->trigger();
+    frmMenu::instance()->mnuFHelp->trigger();
+    EXPECT_EQ(desktop.urls, (QList<QUrl>{QUrl::fromLocalFile(folder.filePath(QStringLiteral("read me.txt"))),
+                                         QUrl::fromLocalFile(folder.filePath(QStringLiteral("Help.doc")))}));
 }
 
 TEST(Menus, TheProgramFolderIsBesideABuildOrTheInstalledDataFolder)

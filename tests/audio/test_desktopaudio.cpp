@@ -1,4 +1,5 @@
 #include "audio/desktopaudio.h"
+#include "audio/jackserver.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -121,12 +122,16 @@ private:
 
 } // namespace
 
-// With no sound server and no sound card (the usual test machine), every
-// sound system is tried and says no: the caller gets the reason, and
-// libasound and libjack print none of their complaints.
+// With no PulseAudio and no sound card, every sound system is tried in turn
+// and libasound and libjack print none of their complaints. A JACK server
+// (the test run starts one) takes an output that follows its rate; every
+// other stream fails and the caller gets the reason.
 TEST(DesktopAudio, SoundSystemsAreProbedWithoutAWordOnStderr)
 {
+    if (::access("/dev/snd", F_OK) == 0)
+        GTEST_SKIP() << "this machine has a sound card, which ALSA would open";
     const EnvironmentValue noServer("PULSE_SERVER", "unix:/nonexistent/ondavel-test/native");
+    const bool jack = JackServerAnswers();
     for (const Case &c : kCases) {
         SCOPED_TRACE(c.name);
         Silence silence{};
@@ -134,7 +139,15 @@ TEST(DesktopAudio, SoundSystemsAreProbedWithoutAWordOnStderr)
         DesktopStream stream = OpenDesktopStream(requestFor(c, silence));
         const QByteArray printed = err.text();
         EXPECT_TRUE(printed.isEmpty()) << printed.constData();
-        EXPECT_EQ(stream.audio == nullptr, !stream.error.isEmpty()) << stream.error.toStdString();
+        const bool jackTakesIt = jack && c.use != AudioStreamUse::Capture && c.sampleRate == 0;
+        if (jackTakesIt) {
+            ASSERT_NE(stream.audio, nullptr) << stream.error.toStdString();
+            EXPECT_EQ(stream.api, RtAudio::UNIX_JACK);
+            EXPECT_TRUE(stream.error.isEmpty());
+        } else {
+            EXPECT_EQ(stream.audio, nullptr) << "opened through API " << stream.api;
+            EXPECT_FALSE(stream.error.isEmpty());
+        }
     }
 }
 

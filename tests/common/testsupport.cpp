@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QFile>
 #include <QMouseEvent>
 #include <QWidget>
@@ -130,4 +131,14 @@ int WindowsLeft(const char *className)
     for (const QWidget *w : QApplication::topLevelWidgets())
         n += w->inherits(className) ? 1 : 0;
     return n;
+}
+
+UrlCatcher::UrlCatcher()
+{
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open");
+}
+
+UrlCatcher::~UrlCatcher()
+{
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 }

@@ -3,10 +3,13 @@
 #include "app/kit/globals.h"
 
 #include <QByteArray>
+#include <QList>
+#include <QObject>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <ostream>
 #include <vector>
@@ -99,3 +102,17 @@ bool ClosedAndGone()
     const int left = WindowsLeft(W::staticMetaObject.className());
     return left == 0 && !W::exists();
 }
+
+// Catches the file locations the program hands to the desktop to open, for
+// the life of the object, in place of the desktop's own applications.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    UrlCatcher();
+    ~UrlCatcher() override;
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl &url) { urls << url; }
+};

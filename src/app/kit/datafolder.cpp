@@ -4,9 +4,20 @@
 #include <QDir>
 #include <QFileInfo>
 
+namespace {
+
+QString s_folder;
+
+} // namespace
+
 QString ProgramFolder()
 {
-    return ProgramFolderFor(QCoreApplication::applicationDirPath());
+    return s_folder.isEmpty() ? ProgramFolderFor(QCoreApplication::applicationDirPath()) : s_folder;
+}
+
+void SetProgramFolder(const QString &folder)
+{
+    s_folder = folder;
 }
 
 QString ProgramFolderFor(const QString &exeDir)

@@ -7,5 +7,9 @@
 
 QString ProgramFolder();
 
+// A folder of the caller's in place of the program's own (tests); an empty
+// one brings the program's own back.
+void SetProgramFolder(const QString &folder);
+
 // The program folder for an executable in exeDir.
 QString ProgramFolderFor(const QString &exeDir);
