@@ -1,6 +1,7 @@
 #include "midi/synthoutput.h"
 
 #include "audio/desktopaudio.h"
+#include "audio/synthtap.h"
 #include "midi/modmidi.h"
 
 #include <fluidsynth.h>
@@ -97,6 +98,7 @@ struct SynthOutput::Impl
     void render(float *left, float *right, int count)
     {
         fluid_synth_write_float(synth.get(), count, left, 0, 1, right, 0, 1);
+        FeedSynthTap(left, right, static_cast<std::size_t>(count), rate);
     }
 
     static int callback(void *output, void *, unsigned int count, double, RtAudioStreamStatus status, void *user)

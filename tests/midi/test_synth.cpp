@@ -1,4 +1,5 @@
 #include "app/kit/globals.h"
+#include "audio/synthtap.h"
 #include "common/testsupport.h"
 #include "midi/modmidi.h"
 #include "midi/synthoutput.h"
@@ -155,6 +156,35 @@ TEST_F(BuiltInSynth, ProgramChangeIgnoresThePackedValuesUnusedThirdByte)
     synth.send(0xC0u | (16u << 8) | (0xFFu << 16));
     const double organLate = levelLateInAHeldNote(synth);
     EXPECT_GT(organLate, 2.0 * pianoLate);
+}
+
+// What the synthesizer renders reaches a tap sample for sample, and nothing
+// does once the tap is removed.
+TEST_F(BuiltInSynth, TheTapHearsExactlyWhatIsRendered)
+{
+    struct Keeper final : SynthTap
+    {
+        Stereo kept;
+        unsigned int rate = 0;
+        void rendered(const float *left, const float *right, std::size_t frames, unsigned int r) override
+        {
+            kept.left.insert(kept.left.end(), left, left + frames);
+            kept.right.insert(kept.right.end(), right, right + frames);
+            rate = r;
+        }
+    } keeper;
+    SynthOutput &synth = *OpenSynth();
+    SetSynthTap(&keeper);
+    StartNote(9);
+    const Stereo played = render(synth, 0.2);
+    StopNote(9);
+    SetSynthTap(nullptr);
+    render(synth, 0.1);
+
+    EXPECT_EQ(keeper.rate, synth.sampleRate());
+    EXPECT_EQ(keeper.kept.left, played.left);
+    EXPECT_EQ(keeper.kept.right, played.right);
+    EXPECT_GT(rms(mono(played)), 0.005);
 }
 
 } // namespace

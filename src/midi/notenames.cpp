@@ -1,0 +1,33 @@
+#include "midi/notenames.h"
+
+#include "app/kit/globals.h"
+
+#include <array>
+
+namespace {
+
+constexpr std::array<const char16_t *, 12> kLetters = {u"C",  u"C♯", u"D",  u"D♯", u"E",  u"F",
+                                                       u"F♯", u"G",  u"G♯", u"A",  u"A♯", u"B"};
+constexpr std::array<const char16_t *, 12> kSolfege = {u"Do",   u"Do♯", u"Re",   u"Re♯", u"Mi",  u"Fa",
+                                                       u"Fa♯", u"Sol", u"Sol♯", u"La",  u"La♯", u"Si"};
+
+} // namespace
+
+QString NoteName(int midiNote, NoteNaming naming)
+{
+    if (midiNote < 0 || midiNote > 127)
+        return {};
+    const auto &names = naming == NoteNaming::Solfege ? kSolfege : kLetters;
+    return QString::fromUtf16(names[static_cast<std::size_t>(midiNote % 12)]) + QString::number(midiNote / 12 - 1);
+}
+
+QString KeyNoteName(int key, NoteNaming naming)
+{
+    return NoteName(48 + BaseKey + key, naming);
+}
+
+NoteNaming CurrentNoteNaming()
+{
+    const bool indonesian = LanguageApplied && LanguageName.compare(QLatin1String("Indonesia"), Qt::CaseInsensitive) == 0;
+    return indonesian ? NoteNaming::Solfege : NoteNaming::Letters;
+}
