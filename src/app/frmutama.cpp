@@ -13,7 +13,7 @@
 #include "notes/notesymbols.h"
 #include "recording/recordformat.h"
 #include "settings/modlanguage.h"
-#include "settings/modregistry.h"
+#include "settings/settingstable.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -124,14 +124,6 @@ protected:
 private:
     std::function<void()> m_onClick;
 };
-
-// RegValue as a whole number in [lo, hi]; anything else (empty, or a value
-// edited by hand) gives the default.
-int ValueOr(int fallback, int lo, int hi)
-{
-    const std::optional<int> v = SavedWhole(RegValue);
-    return v && *v >= lo && *v <= hi ? *v : fallback;
-}
 
 int s_lockFd = -1;
 
@@ -287,19 +279,13 @@ bool frmUtama::Form_Load()
 
 void LoadSoundSettings()
 {
-    RegKeyPath = kKeyVolume;
-    RegReadString(RegKeyPath, QStringLiteral("Channel"), RegValue);
-    MidiChannel = static_cast<std::int16_t>(ValueOr(0, 0, 15));
-    RegReadString(RegKeyPath, QStringLiteral("Volume"), RegValue);
-    NoteVelocity = static_cast<std::int16_t>(ValueOr(127, 0, 127));
+    MidiChannel = static_cast<std::int16_t>(ReadSetting(Setting::Channel));
+    NoteVelocity = static_cast<std::int16_t>(ReadSetting(Setting::Volume));
 
     ReadRecordFormat();
 
-    RegKeyPath = kKeyInstrument;
-    RegReadString(RegKeyPath, QStringLiteral("Base Key"), RegValue);
-    BaseKey = static_cast<std::int16_t>(ValueOr(0, 0, 11));
-    RegReadString(RegKeyPath, QStringLiteral("Index"), RegValue);
-    const int instrument = ValueOr(0, 0, 127);
+    BaseKey = static_cast<std::int16_t>(ReadSetting(Setting::BaseKey));
+    const int instrument = ReadSetting(Setting::InstrumentIndex);
 
     SelectInstrument(MidiChannel, static_cast<std::int16_t>(instrument));
 }

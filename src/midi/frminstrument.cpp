@@ -5,7 +5,7 @@
 #include "app/kit/modtransparan.h"
 #include "app/kit/windowkit.h"
 #include "midi/modmidi.h"
-#include "settings/modregistry.h"
+#include "settings/settingstable.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <array>
-#include <optional>
 
 namespace {
 
@@ -71,13 +70,11 @@ const CaptionWindow kCaptionWindow("frmInstrument", []() -> QObject * { return f
 
 constexpr int kItemHeight = 13; // twelve base keys fill their list without a scroll bar
 
-// A saved list position; anything that is not a position of the list (a
-// device unplugged since, a hand-edited value) selects the first entry, so
-// the dialog always opens and another choice can be made.
-int SavedPosition(const QString &text, int count)
+// A saved list position beyond the list (a device unplugged since) selects
+// the first entry, so the dialog always opens and another choice can be made.
+int PositionIn(const QListWidget *list, int position)
 {
-    const std::optional<int> pos = SavedWhole(text);
-    return pos && *pos >= 0 && *pos < count ? *pos : 0;
+    return position < list->count() ? position : 0;
 }
 
 void AddEntry(QListWidget *list, const QString &text)
@@ -303,15 +300,9 @@ void frmInstrument::FillMidiDevices()
 
 void frmInstrument::SelectSavedChoices()
 {
-    RegKeyPath = kKeyInstrument;
-    RegReadString(RegKeyPath, QStringLiteral("Index"), RegValue);
-    lstInstrument->setCurrentRow(SavedPosition(RegValue, lstInstrument->count()));
-    RegReadString(RegKeyPath, QStringLiteral("Base Key"), RegValue);
-    lstBaseKey->setCurrentRow(SavedPosition(RegValue, lstBaseKey->count()));
-
-    RegKeyPath = kKeyMidiDevice;
-    RegReadString(RegKeyPath, QStringLiteral("Index"), RegValue);
-    lstMidi->setCurrentRow(SavedPosition(RegValue, lstMidi->count()));
+    lstInstrument->setCurrentRow(PositionIn(lstInstrument, ReadSetting(Setting::InstrumentIndex)));
+    lstBaseKey->setCurrentRow(PositionIn(lstBaseKey, ReadSetting(Setting::BaseKey)));
+    lstMidi->setCurrentRow(PositionIn(lstMidi, ReadSetting(Setting::MidiDeviceIndex)));
 }
 
 void frmInstrument::cmdChoose_Click()
@@ -320,13 +311,11 @@ void frmInstrument::cmdChoose_Click()
     const int instrument = SelectedPosition(lstInstrument);
     const int baseKey = SelectedPosition(lstBaseKey);
 
-    RegKeyPath = kKeyMidiDevice;
-    RegWriteString(RegKeyPath, QStringLiteral("Index"), QString::number(device));
-    RegWriteString(RegKeyPath, QStringLiteral("Name"), SelectedText(lstMidi));
-    RegKeyPath = kKeyInstrument;
-    RegWriteString(RegKeyPath, QStringLiteral("Index"), QString::number(instrument));
-    RegWriteString(RegKeyPath, QStringLiteral("Name"), SelectedText(lstInstrument));
-    RegWriteString(RegKeyPath, QStringLiteral("Base Key"), QString::number(baseKey));
+    WriteSetting(Setting::MidiDeviceIndex, device);
+    WriteSetting(Setting::MidiDeviceName, SelectedText(lstMidi));
+    WriteSetting(Setting::InstrumentIndex, instrument);
+    WriteSetting(Setting::InstrumentName, SelectedText(lstInstrument));
+    WriteSetting(Setting::BaseKey, baseKey);
 
     BaseKey = static_cast<std::int16_t>(baseKey);
     MidiDeviceId = device - 1;

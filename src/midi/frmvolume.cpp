@@ -4,7 +4,7 @@
 #include "app/kit/globals.h"
 #include "app/kit/modtransparan.h"
 #include "app/kit/windowkit.h"
-#include "settings/modregistry.h"
+#include "settings/settingstable.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -15,8 +15,6 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 
-#include <algorithm>
-#include <optional>
 #include <vector>
 
 namespace {
@@ -28,15 +26,6 @@ const CaptionWindow kCaptionWindow("frmVolume", []() -> QObject * { return frmVo
 
 constexpr int kChannelRow = 0;
 constexpr int kVolumeRow = 2;
-
-// A saved number for a bar of lo..hi. Text that is no whole number gives the
-// fallback; a number outside the range (only a hand edit leaves one) is
-// clamped, since the bar cannot hold it.
-int SavedValueIn(const QString &text, int fallback, int lo, int hi)
-{
-    const std::optional<int> v = SavedWhole(text);
-    return v ? std::clamp(*v, lo, hi) : fallback;
-}
 
 // The rounded plate behind the two rows. Like every shape it takes no mouse
 // input, so a press on it drags the dialog. It carries the dark windows that
@@ -303,11 +292,8 @@ void frmVolume::ApplyLanguageOnLoad()
 
 void frmVolume::LoadVolumeSettings()
 {
-    RegKeyPath = kKeyVolume;
-    RegReadString(RegKeyPath, QStringLiteral("Channel"), RegValue);
-    MidiChannel = static_cast<std::int16_t>(SavedValueIn(RegValue, 0, 0, 15));
-    RegReadString(RegKeyPath, QStringLiteral("Volume"), RegValue);
-    NoteVelocity = static_cast<std::int16_t>(SavedValueIn(RegValue, 127, 0, 127));
+    MidiChannel = static_cast<std::int16_t>(ReadSetting(Setting::Channel));
+    NoteVelocity = static_cast<std::int16_t>(ReadSetting(Setting::Volume));
     PBChannel->setValue(MidiChannel);
     PBVolume->setValue(NoteVelocity);
     // A bar that already stood at the value sends no change; the labels must
@@ -343,9 +329,8 @@ void frmVolume::cmdMin_Click(int index)
 
 void frmVolume::cmdOk_Click()
 {
-    RegKeyPath = kKeyVolume;
-    RegWriteString(RegKeyPath, QStringLiteral("Channel"), QString::number(PBChannel->value()));
-    RegWriteString(RegKeyPath, QStringLiteral("Volume"), QString::number(PBVolume->value()));
+    WriteSetting(Setting::Channel, PBChannel->value());
+    WriteSetting(Setting::Volume, PBVolume->value());
     NoteVelocity = static_cast<std::int16_t>(PBVolume->value());
     MidiChannel = static_cast<std::int16_t>(PBChannel->value());
     close();

@@ -4,12 +4,10 @@
 #include "midi/midisink.h"
 #include "midi/rtmidiports.h"
 #include "midi/synthoutput.h"
-#include "settings/modregistry.h"
+#include "settings/settingstable.h"
 
-#include <algorithm>
 #include <limits>
 #include <map>
-#include <optional>
 #include <vector>
 
 namespace {
@@ -90,18 +88,6 @@ std::int32_t openDevice(std::int32_t deviceId)
     return kMidiOk;
 }
 
-// A stored "Index" is a list position; the device is one less. Text that is
-// no whole number opens the mapper, and a number outside the list stays
-// outside it, so that the open fails and the user is asked to choose again.
-std::int32_t deviceIdFromSavedIndex(const QString &text)
-{
-    const std::optional<int> position = SavedWhole(text);
-    if (!position)
-        return MIDI_MAPPER;
-    return static_cast<std::int32_t>(
-        std::max<std::int64_t>(std::int64_t{*position} - 1, std::numeric_limits<std::int32_t>::min()));
-}
-
 void runOpenSequence()
 {
     // By the open output's own handle, so that one whose handle the program
@@ -159,9 +145,10 @@ void SelectInstrument(std::int16_t channel, std::int16_t program)
 
 void OpenSavedMidiDevice()
 {
-    RegKeyPath = kKeyMidiDevice;
-    RegReadString(RegKeyPath, QStringLiteral("Index"), RegValue);
-    MidiDeviceId = deviceIdFromSavedIndex(RegValue);
+    // The saved list position; the device is one less. A position beyond
+    // the devices there are stays so, so that the open fails and the user is
+    // asked to choose again.
+    MidiDeviceId = ReadSetting(Setting::MidiDeviceIndex) - 1;
     runOpenSequence();
 }
 

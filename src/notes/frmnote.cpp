@@ -10,7 +10,7 @@
 #include "notes/notesymbols.h"
 #include "notes/notetext.h"
 #include "notes/notetextview.h"
-#include "settings/modregistry.h"
+#include "settings/settingstable.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -35,16 +35,6 @@ QPointer<frmNote> s_instance;
 const CaptionWindow kCaptionWindow("frmNote", []() -> QObject * { return frmNote::instance(); });
 
 constexpr std::array<int, 3> kTempoIntervals = {500, 300, 100};
-
-// The system itself writes only 500, 300 or 100; a hand-edited value that is
-// no whole number of milliseconds a timer can take is ignored.
-std::optional<int> IntervalOf(const QString &text)
-{
-    const std::optional<int> value = SavedWhole(text);
-    if (!value || *value < 1 || *value > 65535)
-        return std::nullopt;
-    return value;
-}
 
 const QColor kShapeFill(0xFF, 0xE0, 0xC0);
 
@@ -220,25 +210,21 @@ void frmNote::TokenToKey()
 
 void frmNote::LoadTempo()
 {
-    RegKeyPath = kKeyTempo;
-    RegReadString(RegKeyPath, QStringLiteral("Tempo1"), RegValue);
-    if (const auto interval = IntervalOf(RegValue)) {
+    if (const auto interval = ReadSavedSetting(Setting::Tempo1)) {
         // Any step the system does not write itself is taken as Fast.
         const auto known = std::find(kTempoIntervals.begin(), kTempoIntervals.end(), *interval);
         const int option = known == kTempoIntervals.end() ? 2 : static_cast<int>(known - kTempoIntervals.begin());
         optTempo[option]->setChecked(true);
         optTempo_Click(option);
     }
-    RegReadString(RegKeyPath, QStringLiteral("Tempo2"), RegValue);
-    if (const auto interval = IntervalOf(RegValue))
+    if (const auto interval = ReadSavedSetting(Setting::Tempo2))
         Timer2->setInterval(*interval);
 }
 
 void frmNote::SaveTempo()
 {
-    RegKeyPath = kKeyTempo;
-    RegWriteString(RegKeyPath, QStringLiteral("Tempo1"), QString::number(Timer1->interval()));
-    RegWriteString(RegKeyPath, QStringLiteral("Tempo2"), QString::number(Timer2->interval()));
+    WriteSetting(Setting::Tempo1, Timer1->interval());
+    WriteSetting(Setting::Tempo2, Timer2->interval());
 }
 
 void frmNote::optTempo_Click(int index)

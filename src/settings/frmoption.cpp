@@ -4,7 +4,7 @@
 #include "app/kit/globals.h"
 #include "app/kit/modtransparan.h"
 #include "app/kit/windowkit.h"
-#include "settings/modregistry.h"
+#include "settings/settingstable.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -202,30 +202,14 @@ void frmOption::SetOptionState(int index, bool selected)
 
 void frmOption::LoadFormatChoice()
 {
-    RegKeyPath = kKeyRecordOption;
-    for (int i = 0; i < 4; ++i) {
-        RegReadString(RegKeyPath, QStringLiteral("Freq%1").arg(i + 1), RegValue);
-        if (RegValue.isEmpty())
-            continue;
-        // Anything but a flag (a hand edit) leaves the option as it is.
-        if (RegValue.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
-            SetOptionState(i, true);
-        else if (RegValue.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
-            SetOptionState(i, false);
-    }
+    for (int i = 0; i < 4; ++i)
+        SetOptionState(i, ReadSetting(Setting::Freq[i]));
 }
 
 void frmOption::LoadLanguageChoice()
 {
-    RegKeyPath = kKeyLanguage;
-    RegReadString(RegKeyPath, QStringLiteral("Index"), RegValue);
-    // Empty, not a number or not a position of the list: English.
-    bool isNumber = false;
-    const int stored = RegValue.trimmed().toInt(&isNumber);
-    cmbLanguage->setCurrentIndex(isNumber && stored >= 0 && stored < cmbLanguage->count() ? stored : 1);
-
-    RegReadString(RegKeyPath, QStringLiteral("Name"), RegValue);
-    LanguageName = RegValue.isEmpty() ? QStringLiteral("English") : RegValue;
+    cmbLanguage->setCurrentIndex(ReadSetting(Setting::LanguageIndex));
+    LanguageName = ReadSetting(Setting::LanguageName);
     ApplyLanguageByName(LanguageName);
 }
 
@@ -236,20 +220,13 @@ void frmOption::optFreq_Click(int index)
 
 void frmOption::cmdOk_Click()
 {
-    RegKeyPath = kKeyLanguage;
-    RegWriteString(RegKeyPath, QStringLiteral("Index"), QString::number(cmbLanguage->currentIndex()));
-    RegWriteString(RegKeyPath, QStringLiteral("Name"), cmbLanguage->currentText());
+    WriteSetting(Setting::LanguageIndex, cmbLanguage->currentIndex());
+    WriteSetting(Setting::LanguageName, cmbLanguage->currentText());
     LanguageName = cmbLanguage->currentText();
     ApplyLanguageByName(LanguageName);
 
-    // Only now: applying the language may have created windows whose loads
-    // moved RegKeyPath elsewhere.
-    RegKeyPath = kKeyRecordOption;
-    for (int i = 0; i < 4; ++i) {
-        RegWriteString(RegKeyPath, QStringLiteral("Freq%1").arg(i + 1),
-                       optFreq[static_cast<std::size_t>(i)]->isChecked() ? QStringLiteral("True")
-                                                                         : QStringLiteral("False"));
-    }
+    for (int i = 0; i < 4; ++i)
+        WriteSetting(Setting::Freq[i], optFreq[static_cast<std::size_t>(i)]->isChecked());
     ApplyRecordFormat(FormatIndex);
     Unload(QDialog::Accepted);
 }
@@ -260,9 +237,8 @@ void frmOption::ApplyRecordFormat(std::int16_t index)
         RecordBits = QString::fromLatin1(kRecordFormats[index].bits);
         RecordSampleRate = QString::fromLatin1(kRecordFormats[index].sampleRate);
     }
-    // Under the path the caller set.
-    RegWriteString(RegKeyPath, QStringLiteral("SBits"), RecordBits);
-    RegWriteString(RegKeyPath, QStringLiteral("SSample"), RecordSampleRate);
+    WriteSetting(Setting::SBits, RecordBits.toInt());
+    WriteSetting(Setting::SSample, RecordSampleRate.toInt());
 }
 
 void frmOption::cmdCancel_Click()

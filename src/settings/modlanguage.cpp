@@ -2,7 +2,7 @@
 
 #include "app/kit/captions.h"
 #include "app/kit/globals.h"
-#include "settings/modregistry.h"
+#include "settings/settingstable.h"
 
 #include <QComboBox>
 
@@ -99,12 +99,12 @@ void InstallLanguage()
 
 void LoadLanguageSetting()
 {
-    RegKeyPath = kKeyLanguage;
-    RegReadString(RegKeyPath, QStringLiteral("Name"), RegValue);
-    if (RegValue.isEmpty())
+    const std::optional<QString> name = ReadSavedSetting(Setting::LanguageName);
+    if (!name)
         return;
-    ApplyLanguage(RegValue);
-    // Not RegValue: the loads of the windows just created have overwritten it.
+    ApplyLanguage(*name);
+    // From the list: the Option dialog's load selected the stored position
+    // there, and that entry, not the stored name, is the current language.
     QObject *option = CaptionWindowInstance("frmOption");
     if (auto *list = option ? option->findChild<QComboBox *>(QStringLiteral("cmbLanguage")) : nullptr)
         LanguageName = list->currentText();

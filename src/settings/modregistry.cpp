@@ -4,8 +4,6 @@
 
 #include <QHash>
 
-#include <cmath>
-
 using regstore::KeyId;
 
 namespace {
@@ -133,18 +131,4 @@ void RegUseFolder(const QString &folder)
 QString RegStoreFile()
 {
     return SettingsStore().file();
-}
-
-std::optional<int> SavedWhole(const QString &text)
-{
-    const QString t = text.trimmed();
-    bool ok = false;
-    const int whole = t.toInt(&ok, 10);
-    if (ok)
-        return whole;
-    // The text of a whole single-precision number may carry a fraction of zero.
-    const double v = t.toDouble(&ok);
-    if (!ok || !std::isfinite(v) || v != std::trunc(v) || std::fabs(v) > 2147483647.0)
-        return std::nullopt;
-    return static_cast<int>(v);
 }

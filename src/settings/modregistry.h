@@ -7,8 +7,8 @@
 #include <QString>
 
 #include <cstdint>
-#include <optional>
 
+// The keys of the settings; settingstable.h lays out the values under them.
 inline const QString kKeyVolume = QStringLiteral("\\Software\\Plunvex\\Ondavel\\Setting\\Volume");
 inline const QString kKeyRecordOption = QStringLiteral("\\Software\\Plunvex\\Ondavel\\Setting\\Record Option");
 inline const QString kKeyTempo = QStringLiteral("\\Software\\Plunvex\\Ondavel\\Setting\\Tempo");
@@ -32,8 +32,3 @@ QString RegErrorText(std::int32_t code);
 // Switching closes the open database; the next operation opens the new one.
 void RegUseFolder(const QString &folder);
 QString RegStoreFile();
-
-// The whole number a stored text holds ("12", " 12 ", "12.0"), or nothing for
-// text that is none (a value edited by hand). Every reader of a number takes
-// it through here; what it does with a number outside its range is its own.
-std::optional<int> SavedWhole(const QString &text);

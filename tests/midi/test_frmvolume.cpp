@@ -168,19 +168,20 @@ TEST_F(VolumeDialog, CancelOnAnEmptyStoreWritesNothing)
     EXPECT_EQ(MidiChannel, 0);
 }
 
-TEST_F(VolumeDialog, HandEditedValuesAreClampedIntoTheBars)
+TEST_F(VolumeDialog, HandEditedValuesOutsideTheBarsGiveTheDefaults)
 {
     struct Case
     {
         const char *channel, *volume;
         int channelValue, volumeValue;
     };
+    // As start-up reads them, so that OK on an untouched dialog changes nothing.
     const Case cases[] = {
-        {"20", "200", 15, 127},
-        {"-3", "-1", 0, 0},
+        {"20", "200", 0, 127},
+        {"-3", "-1", 0, 127},
         {" 7 ", "99.0", 7, 99},
-        {"32768", "1e9", 15, 127},
-        {"abc", "loud", 0, 127}, // not numbers: the defaults
+        {"32768", "1e9", 0, 127},
+        {"abc", "loud", 0, 127}, // not numbers
         {"3.5", "64.5", 0, 127}, // nor are fractions
         {"", "", 0, 127},
     };

@@ -257,7 +257,7 @@ TEST_F(MidiEngine, SavedIndexChoosesTheDevice)
     const SavedIndex cases[] = {
         {"", false, MIDI_MAPPER, 0}, {"", true, MIDI_MAPPER, 0},     {"0", true, MIDI_MAPPER, 0},
         {"1", true, 0, 0},           {"2", true, 1, 0},              {"3", true, 2, kMidiErrBadDeviceId},
-        {"abc", true, MIDI_MAPPER, 0}, {"-4", true, -5, kMidiErrBadDeviceId},
+        {"abc", true, MIDI_MAPPER, 0}, {"-4", true, MIDI_MAPPER, 0},
         // Read as the Instrument dialog reads it, so both mean the same device.
         {" 2.0 ", true, 1, 0},         {"1.5", true, MIDI_MAPPER, 0},
     };
