@@ -1,198 +1,124 @@
-// The Note View under a long session: a key press written into a note text
-// that is empty or holds 100,000 tokens, one tick of the end watcher and one
-// playback step at 100,000 tokens, and the regularity of a real playback.
+// The note layout under a long session, without a window: a key symbol
+// appended at the end of a text that is empty or holds 100,000 tokens and the
+// lines wrapped again, every line wrapped anew (a resize, an opened file),
+// and finding the character under a point and the caret's place.
 
-#include "app/frmutama.h"
-#include "app/kit/globals.h"
-#include "midi/midisink.h"
-#include "midi/modmidi.h"
-#include "notes/frmnote.h"
+#include "notesession.h"
+
+#include "notes/notelayout.h"
 #include "notes/notesymbols.h"
 #include "notes/notetext.h"
-#include "notes/notetextview.h"
-#include "settings/modregistry.h"
-
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QRadioButton>
-#include <QTemporaryDir>
-#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <cmath>
-#include <numeric>
+#include <memory>
 
 namespace {
 
-// A session of `tokens` key presses as the keyboard writes them.
-QString Session(int tokens)
+// The Note View's sizes for what a session holds: key caps and spaces. The
+// view takes every other character's advance from its faces.
+NoteLayoutMetrics ViewMetrics()
 {
-    QString text;
-    text.reserve(tokens * 2);
-    for (int i = 0; i < tokens; ++i) {
-        text += u' ';
-        text += SymbolOfKey(i % kNoteKeyCount);
-    }
-    return text;
+    NoteLayoutMetrics m;
+    m.advance.fill(11);
+    for (int key = 0; key < kNoteKeyCount; ++key)
+        m.advance[SymbolOfKey(key)[0].unicode()] = 25;
+    m.advance[u' '] = 7;
+    m.advance[u'\t'] = 28;
+    m.advance[u'\n'] = 0;
+    m.otherAdvance = 25;
+    m.padX = 6;
+    m.padY = 4;
+    m.lineHeight = 34;
+    m.minWrapWidth = 25;
+    return m;
 }
 
-frmNote *FreshNoteView(int tokens, bool shown)
-{
-    if (frmNote::exists())
-        delete frmNote::instance();
-    frmNote *w = frmNote::instance();
-    w->note().setText(Session(tokens));
-    w->note().setSelStart(w->note().length());
-    if (shown) {
-        w->show();
-        QCoreApplication::processEvents();
-    }
-    return w;
-}
+constexpr int kViewWidth = 232; // the text box, less its scroll bar
 
-// A hand's key press and release, the key press hook included.
-void BM_KeyPress(benchmark::State &state)
+// A note text and its layout, wrapped, followed as the view follows it.
+struct LaidOutNote
 {
-    const bool shown = state.range(1) != 0;
-    frmNote *w = FreshNoteView(static_cast<int>(state.range(0)), shown);
-    frmUtama *keys = frmUtama::instance();
-    NotePlaying = false;
-    std::int16_t key = 0;
+    explicit LaidOutNote(int tokens)
+        : layout(note, ViewMetrics())
+    {
+        QObject::connect(&note, &NoteText::textChanged,
+                         [this](qsizetype position, qsizetype, qsizetype) { layout.invalidateFrom(position); });
+        note.setText(NoteSession(tokens));
+        note.setSelStart(note.length());
+        layout.setWidth(kViewWidth);
+        layout.update();
+    }
+
+    NoteText note;
+    NoteLayout layout;
+};
+
+// A key press as the shown view takes it: the symbol appended, the last lines
+// wrapped again, the caret's place found.
+void BM_AppendKeySymbol(benchmark::State &state)
+{
+    auto laid = std::make_unique<LaidOutNote>(static_cast<int>(state.range(0)));
+    int key = 0;
     for (auto _ : state) {
-        keys->imgTuts_MouseDown(key, 1, 0, 0, 0);
-        keys->imgTuts_MouseUp(key, 1, 0, 0, 0);
-        if (shown)
-            w->RTF->viewport()->repaint(); // the press as the user sees it
-        key = static_cast<std::int16_t>((key + 7) % frmUtama::kKeyCount);
+        QString added = QStringLiteral(" ");
+        added += SymbolOfKey(key);
+        laid->note.append(added);
+        laid->layout.update();
+        const std::size_t line = laid->layout.lineOf(laid->note.length());
+        benchmark::DoNotOptimize(laid->layout.xOf(line, laid->note.length()));
+        key = (key + 7) % kNoteKeyCount;
     }
-    state.counters["tokens_at_end"] = static_cast<double>(w->note().length() / 2);
-    w->hide();
+    state.counters["lines_at_end"] = static_cast<double>(laid->layout.lineCount());
 }
 // A fixed number of presses, so the empty text stays small and the long one long.
-BENCHMARK(BM_KeyPress)->ArgsProduct({{0, 100'000}, {0, 1}})->ArgNames({"tokens", "shown"})->Iterations(20'000);
+BENCHMARK(BM_AppendKeySymbol)->Arg(0)->Arg(100'000)->ArgName("tokens")->Iterations(20'000);
 
-// One tick of the 10 ms end watcher while a playback runs mid-text.
-void BM_EndWatcherTick(benchmark::State &state)
+// Every line wrapped anew, as after a change of width or an opened file.
+void BM_WrapAll(benchmark::State &state)
 {
-    frmNote *w = FreshNoteView(static_cast<int>(state.range(0)), false);
-    w->note().setSelStart(w->note().length() / 2);
-    for (auto _ : state)
-        w->Timer3_Timer();
-}
-BENCHMARK(BM_EndWatcherTick)->Arg(0)->Arg(100'000)->ArgName("tokens");
-
-// One playback step (select the next token, press its key) and its release.
-void BM_PlaybackStep(benchmark::State &state)
-{
-    const bool shown = state.range(1) != 0;
-    frmNote *w = FreshNoteView(static_cast<int>(state.range(0)), shown);
-    w->cmdPlay_Click();
+    LaidOutNote laid(static_cast<int>(state.range(0)));
+    int width = kViewWidth;
     for (auto _ : state) {
-        w->Timer1_Timer();
-        w->Timer2_Timer();
-        if (shown)
-            w->RTF->viewport()->repaint();
-        if (w->note().selStart() + 1 >= w->note().length()) {
-            state.PauseTiming();
-            w->note().setSelStart(0);
-            state.ResumeTiming();
-        }
+        width = width == kViewWidth ? kViewWidth + 9 : kViewWidth;
+        laid.layout.setWidth(width);
+        laid.layout.update();
     }
-    w->cmdStop_Click();
-    w->hide();
+    state.SetItemsProcessed(state.iterations() * laid.note.length());
+    state.counters["lines"] = static_cast<double>(laid.layout.lineCount());
 }
-BENCHMARK(BM_PlaybackStep)->ArgsProduct({{1'000, 100'000}, {0, 1}})->ArgNames({"tokens", "shown"});
+BENCHMARK(BM_WrapAll)->Arg(1'000)->Arg(100'000)->ArgName("tokens");
 
-// Note-on times of a real 50-token playback at Fast (100 ms step and hold):
-// every token should take 200 ms.
-class StampedSink : public MidiSink
+// A click: the character under a point, on lines all over a long text.
+void BM_PositionAt(benchmark::State &state)
 {
-public:
-    explicit StampedSink(std::vector<double> *onTimes)
-        : m_onTimes(onTimes)
-    {
-        m_clock.start();
-    }
-    void send(std::uint32_t message) override
-    {
-        if ((message & 0xF0) == 0x90)
-            m_onTimes->push_back(static_cast<double>(m_clock.nsecsElapsed()) / 1e6);
-    }
-
-private:
-    std::vector<double> *m_onTimes;
-    QElapsedTimer m_clock;
-};
-
-class StampedPorts : public MidiPortSource
-{
-public:
-    std::vector<double> onTimes;
-    QStringList portNames() override { return {QStringLiteral("Stamps")}; }
-    std::unique_ptr<MidiSink> open(std::int32_t, std::int32_t &rc) override
-    {
-        rc = kMidiOk;
-        return std::make_unique<StampedSink>(&onTimes);
-    }
-};
-
-void BM_PlaybackTiming(benchmark::State &state)
-{
-    auto ports = std::make_shared<StampedPorts>();
-    SetMidiPortSource(ports);
-    MidiDeviceId = 0;
-    OpenCurrentMidiDevice();
-    std::vector<double> intervals;
+    LaidOutNote laid(static_cast<int>(state.range(0)));
+    const int height = laid.layout.contentHeight();
+    int y = 0;
+    int x = 0;
     for (auto _ : state) {
-        frmNote *w = FreshNoteView(50, true);
-        w->optTempo[2]->click();
-        ports->onTimes.clear();
-        QElapsedTimer total;
-        total.start();
-        w->cmdPlay_Click();
-        while (NotePlaying)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        state.SetIterationTime(static_cast<double>(total.nsecsElapsed()) / 1e9);
-        for (std::size_t i = 1; i < ports->onTimes.size(); ++i)
-            intervals.push_back(ports->onTimes[i] - ports->onTimes[i - 1]);
-
-        w->hide();
+        benchmark::DoNotOptimize(laid.layout.positionAt(x, y));
+        y = (y + 7919) % height;
+        x = (x + 37) % kViewWidth;
     }
-    CloseMidiDevice();
-    SetMidiPortSource(nullptr);
-    if (intervals.empty())
-        return;
-    const double mean = std::accumulate(intervals.begin(), intervals.end(), 0.0) / static_cast<double>(intervals.size());
-    double squares = 0;
-    for (double d : intervals)
-        squares += (d - mean) * (d - mean);
-    const auto [lo, hi] = std::minmax_element(intervals.begin(), intervals.end());
-    state.counters["note_ons"] = static_cast<double>(intervals.size() + 1);
-    state.counters["interval_mean_ms"] = mean;
-    state.counters["interval_min_ms"] = *lo;
-    state.counters["interval_max_ms"] = *hi;
-    state.counters["spread_ms"] = *hi - *lo;
-    state.counters["stddev_ms"] = std::sqrt(squares / static_cast<double>(intervals.size()));
 }
-BENCHMARK(BM_PlaybackTiming)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PositionAt)->Arg(1'000)->Arg(100'000)->ArgName("tokens");
+
+// The caret's place for a position anywhere in a long text.
+void BM_CaretPlace(benchmark::State &state)
+{
+    LaidOutNote laid(static_cast<int>(state.range(0)));
+    const qsizetype length = laid.note.length();
+    qsizetype position = 0;
+    for (auto _ : state) {
+        const std::size_t line = laid.layout.lineOf(position);
+        benchmark::DoNotOptimize(laid.layout.xOf(line, position));
+        benchmark::DoNotOptimize(laid.layout.lineTop(line));
+        position = (position + 7919) % (length + 1);
+    }
+}
+BENCHMARK(BM_CaretPlace)->Arg(1'000)->Arg(100'000)->ArgName("tokens");
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
-    qputenv("XDG_RUNTIME_DIR", (home.path() + "/run").toUtf8());
-    QApplication app(argc, argv);
-    RegUseFolder(home.path());
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+BENCHMARK_MAIN();

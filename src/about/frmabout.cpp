@@ -1,12 +1,11 @@
 #include "about/frmabout.h"
 
+#include "about/aboutart.h"
 #include "app/kit/modtransparan.h"
 #include "app/kit/windowkit.h"
 
-#include <QCursor>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPointer>
 
 static QPointer<frmAbout> s_instance;
@@ -36,11 +35,6 @@ QFont DesignFont(const QStringList &families, double points, bool underline = fa
 const QStringList kSansSerif = {QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
                                 QStringLiteral("DejaVu Sans")};
 
-QString Rgb(int r, int g, int b)
-{
-    return QStringLiteral("rgb(%1, %2, %3)").arg(r).arg(g).arg(b);
-}
-
 class OutlineShape : public QWidget
 {
 public:
@@ -51,20 +45,8 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        constexpr int kLine = 5;
-        p.setPen(QPen(QColor(255, 128, 0), kLine, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
-        p.setBrush(Qt::NoBrush);
-        p.drawRect(QRectF(rect()).adjusted(kLine / 2.0, kLine / 2.0, -kLine / 2.0, -kLine / 2.0));
-    }
+    void paintEvent(QPaintEvent *) override { AboutArt::PaintOutline(this); }
 };
-
-QCursor PointingHand()
-{
-    return QCursor(QPixmap(QStringLiteral(":/about/pointer.png")), 12, 1);
-}
 
 } // namespace
 
@@ -87,7 +69,7 @@ frmAbout::frmAbout()
     SetUpModalDialog(this, QStringLiteral("About"), 4365, 2970, DialogEnd::OwnUnload);
     setAutoFillBackground(true);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::black);
+    pal.setColor(QPalette::Window, AboutArt::BackgroundColour());
     setPalette(pal);
     // Only the background and the resting OK follow the pointer; plain moves
     // over the other labels stop there and never count as the background's.
@@ -99,10 +81,8 @@ frmAbout::frmAbout()
     Label2->setGeometry(TwipsRect(3600, 2400, 615, 255));
     Label2->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     Label2->setFont(DesignFont(kSansSerif, 9.75, true));
-    Label2->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; }"
-                                         "QLabel:disabled { color: rgb(128, 128, 128); }")
-                              .arg(Rgb(0, 0, 255), Rgb(255, 255, 192)));
-    Label2->setCursor(PointingHand());
+    Label2->setStyleSheet(AboutArt::RestingOkStyle());
+    Label2->setCursor(AboutArt::PointingHand());
     Label2->setMouseTracking(true);
     Label2->installEventFilter(this);
 
@@ -111,9 +91,8 @@ frmAbout::frmAbout()
     Label3->setGeometry(TwipsRect(3600, 2400, 615, 330));
     Label3->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     Label3->setFont(DesignFont(kSansSerif, 12, true));
-    Label3->setStyleSheet(QStringLiteral("QLabel { color: palette(window-text); background: %1; }")
-                              .arg(Rgb(0, 0, 255)));
-    Label3->setCursor(PointingHand());
+    Label3->setStyleSheet(AboutArt::PointedOkStyle());
+    Label3->setCursor(AboutArt::PointingHand());
     Label3->installEventFilter(this);
     Label3->hide();
 
@@ -124,7 +103,7 @@ frmAbout::frmAbout()
     Label4->setFont(DesignFont({QStringLiteral("Rockwell"), QStringLiteral("Roboto Slab"),
                                 QStringLiteral("DejaVu Serif")},
                                18));
-    Label4->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; }").arg(Rgb(64, 64, 0), Rgb(255, 0, 0)));
+    Label4->setStyleSheet(AboutArt::TitleStyle());
 
     Shape1 = new OutlineShape(this);
     Shape1->setObjectName(QStringLiteral("Shape1"));
@@ -137,7 +116,7 @@ frmAbout::frmAbout()
     Label6->setFont(DesignFont({QStringLiteral("News Gothic MT"), QStringLiteral("Liberation Sans Narrow"),
                                 QStringLiteral("DejaVu Sans Condensed")},
                                14.25));
-    Label6->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; }").arg(Rgb(0, 0, 0), Rgb(255, 255, 255)));
+    Label6->setStyleSheet(AboutArt::RequirementStyle());
     // Sized to its text, about the centre of the place the design gives it.
     const QRect place = TwipsRect(120, 645, 4095, 345);
     Label6->adjustSize();

@@ -4,16 +4,14 @@
 #include "app/kit/globals.h"
 #include "app/kit/modtransparan.h"
 #include "app/kit/windowkit.h"
+#include "midi/midiart.h"
 #include "settings/settingstable.h"
 
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPainter>
-#include <QPixmap>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRandomGenerator>
 
 #include <vector>
 
@@ -27,9 +25,9 @@ const CaptionWindow kCaptionWindow("frmVolume", []() -> QObject * { return frmVo
 constexpr int kChannelRow = 0;
 constexpr int kVolumeRow = 2;
 
-// The rounded plate behind the two rows. Like every shape it takes no mouse
-// input, so a press on it drags the dialog. It carries the dark windows that
-// the red value labels sit in: red on the plate's blue alone reads poorly.
+// The rounded plate behind the two rows, with the dark windows that the red
+// value labels sit in. Like every shape it takes no mouse input, so a press
+// on it drags the dialog.
 class PlateShape : public QWidget
 {
 public:
@@ -41,128 +39,11 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        QLinearGradient fill(0, 0, 0, height());
-        fill.setColorAt(0, QColor(146, 146, 255));
-        fill.setColorAt(0.5, QColor(128, 128, 255));
-        fill.setColorAt(1, QColor(112, 112, 236));
-        p.setPen(QPen(QColor(58, 58, 128), 1));
-        p.setBrush(fill);
-        p.drawRoundedRect(r, 7, 7);
-        p.setPen(QPen(QColor(255, 255, 255, 110), 1));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(r.adjusted(1, 1, -1, -1), 6, 6);
-
-        for (const QRect &w : m_readouts) {
-            const QRectF lr = QRectF(w).adjusted(0.5, 0.5, -0.5, -0.5);
-            QLinearGradient glass(0, lr.top(), 0, lr.bottom());
-            glass.setColorAt(0, QColor(14, 6, 8));
-            glass.setColorAt(1, QColor(38, 16, 18));
-            p.setPen(QPen(QColor(40, 40, 96), 1));
-            p.setBrush(glass);
-            p.drawRoundedRect(lr, 2.5, 2.5);
-            p.setPen(QPen(QColor(255, 255, 255, 120), 1));
-            p.drawLine(QPointF(lr.left() + 2, lr.bottom() + 1), QPointF(lr.right() - 2, lr.bottom() + 1));
-        }
-    }
+    void paintEvent(QPaintEvent *) override { MidiArt::PaintVolumePlate(this, m_readouts); }
 
 private:
     std::vector<QRect> m_readouts;
 };
-
-// Brushed aluminium with a bevelled edge, four screws and a speaker grille:
-// the face plate of a small desk synthesizer.
-QPixmap VolumePanel(QSize size, qreal dpr)
-{
-    QPixmap pm(size * dpr);
-    pm.setDevicePixelRatio(dpr);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    const int w = size.width();
-    const int h = size.height();
-
-    QLinearGradient base(0, 0, 0, h);
-    base.setColorAt(0, QColor(226, 228, 232));
-    base.setColorAt(0.45, QColor(204, 207, 212));
-    base.setColorAt(1, QColor(182, 186, 193));
-    p.fillRect(QRect(0, 0, w, h), base);
-
-    // The brushing: fine horizontal streaks, lighter and darker, always the same.
-    QRandomGenerator rng(0x0d4e);
-    const qreal step = 1.0 / dpr;
-    for (qreal y = 0; y < h; y += step) {
-        qreal x = -rng.bounded(40);
-        while (x < w) {
-            const qreal len = 8 + rng.bounded(60);
-            const bool light = rng.bounded(2) == 0;
-            const int alpha = 10 + rng.bounded(26);
-            p.setPen(QPen(light ? QColor(255, 255, 255, alpha) : QColor(60, 64, 72, alpha), step));
-            p.drawLine(QPointF(x, y + step / 2), QPointF(x + len, y + step / 2));
-            x += len + rng.bounded(12);
-        }
-    }
-
-    // Bevel: light from the top left.
-    p.setPen(QPen(QColor(255, 255, 255, 200), 1));
-    p.drawLine(QPointF(0.5, 0.5), QPointF(w - 1, 0.5));
-    p.drawLine(QPointF(0.5, 0.5), QPointF(0.5, h - 1));
-    p.setPen(QPen(QColor(90, 94, 102), 1));
-    p.drawLine(QPointF(0.5, h - 0.5), QPointF(w - 0.5, h - 0.5));
-    p.drawLine(QPointF(w - 0.5, 0.5), QPointF(w - 0.5, h - 0.5));
-    p.setPen(QPen(QColor(120, 124, 132, 140), 1));
-    p.drawRect(QRectF(2.5, 2.5, w - 5, h - 5));
-
-    // Speaker grille in the free corner beside the title.
-    for (int row = 0; row < 4; ++row) {
-        for (int col = 0; col < 13; ++col) {
-            const QPointF c(146.0 + col * 5 + (row % 2) * 2.5, 13.0 + row * 5);
-            p.setPen(Qt::NoPen);
-            p.setBrush(QColor(255, 255, 255, 150));
-            p.drawEllipse(c + QPointF(0.4, 0.5), 1.5, 1.5);
-            p.setBrush(QColor(34, 36, 42));
-            p.drawEllipse(c, 1.35, 1.35);
-        }
-    }
-
-    // Screws, slots turned every which way as a fitter leaves them.
-    const QPointF screws[] = {{6, 6}, {w - 6.0, 6}, {6, h - 6.0}, {w - 6.0, h - 6.0}};
-    const qreal slotAngle[] = {20, 75, 130, 160};
-    for (int i = 0; i < 4; ++i) {
-        const QPointF c = screws[i];
-        QRadialGradient head(c - QPointF(0.8, 0.8), 3.2);
-        head.setColorAt(0, QColor(250, 250, 252));
-        head.setColorAt(1, QColor(140, 144, 152));
-        p.setPen(QPen(QColor(96, 100, 108), 0.6));
-        p.setBrush(head);
-        p.drawEllipse(c, 2.6, 2.6);
-        p.save();
-        p.translate(c);
-        p.rotate(slotAngle[i]);
-        p.setPen(QPen(QColor(70, 74, 82), 0.8));
-        p.drawLine(QPointF(-1.9, 0), QPointF(1.9, 0));
-        p.restore();
-    }
-    return pm;
-}
-
-const QString kVolumeStyle = QStringLiteral(
-    "QPushButton {"
-    "  color: #101018; border: 1px solid #4a4e5a; border-radius: 3px; padding: 0px;"
-    "  background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #fbfbfd, stop:1 #c6c9d1); }"
-    "QPushButton:hover { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #ffffff, stop:1 #d6d9e2); }"
-    "QPushButton:pressed { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #b4b8c2, stop:1 #e0e2e8); }"
-    "QPushButton:default { border: 1px solid #262a8a; }"
-    "QPushButton:focus { border: 1px solid #262a8a; }"
-    "QProgressBar {"
-    "  border: 1px solid #2a2a58; border-radius: 2px;"
-    "  background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #10101c, stop:1 #2a2a40); }"
-    "QProgressBar::chunk {"
-    "  border-radius: 1px;"
-    "  background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #ffd36a, stop:0.5 #ffaa1e, stop:1 #d97800); }");
 
 } // namespace
 
@@ -184,12 +65,12 @@ bool frmVolume::exists()
 frmVolume::frmVolume()
 {
     SetUpModalDialog(this, QStringLiteral("Volume Control"), 3240, 2160, DialogEnd::DeleteOnClose);
-    setStyleSheet(kVolumeStyle);
+    setStyleSheet(MidiArt::VolumeStyle());
 
     Label1 = new QLabel(QStringLiteral("VOLUME CONTROL"), this);
     Label1->setGeometry(TwipsRect(120, 240, 1785, 240));
     Label1->setFont(FontOf({"URW Gothic", "TeX Gyre Adventor", "DejaVu Sans"}, 9.75, true));
-    Label1->setStyleSheet(QStringLiteral("color: #16161c; background: transparent;"));
+    Label1->setStyleSheet(MidiArt::VolumeTitleStyle());
 
     const QRect plate = TwipsRect(120, 600, 3015, 975);
     // The value windows, in the plate's own coordinates; wide enough for "16" and "127".
@@ -205,7 +86,6 @@ frmVolume::frmVolume()
     optionFont.setStretch(78);
     const QFont statusFont = FontOf({"Comic Neue", "Comic Sans MS", "DejaVu Sans"}, 8.25, true);
     const QFont stepFont = FontOf({"DejaVu Sans", "Sans Serif"}, 8.25, true);
-    const QString labelStyle = QStringLiteral("color: #0c0c20; background: transparent;");
 
     struct Row
     {
@@ -225,7 +105,7 @@ frmVolume::frmVolume()
         lblOption[i]->setObjectName(QStringLiteral("lblOption%1").arg(row.index));
         lblOption[i]->setGeometry(TwipsRect(240, row.captionTop, 825, 285));
         lblOption[i]->setFont(optionFont);
-        lblOption[i]->setStyleSheet(labelStyle);
+        lblOption[i]->setStyleSheet(MidiArt::VolumeCaptionStyle());
 
         cmdMin[i] = new QPushButton(QStringLiteral("-"), this);
         cmdMin[i]->setGeometry(TwipsRect(1080, row.controlTop, 255, 195));
@@ -245,7 +125,7 @@ frmVolume::frmVolume()
         lblStatus[i] = new QLabel(QString::fromLatin1(row.statusText), this);
         lblStatus[i]->move(TwipsRect(2760, row.statusTop, 0, 0).topLeft());
         lblStatus[i]->setFont(statusFont);
-        lblStatus[i]->setStyleSheet(QStringLiteral("color: rgb(255, 48, 40); background: transparent;"));
+        lblStatus[i]->setStyleSheet(MidiArt::VolumeReadoutStyle());
         lblStatus[i]->adjustSize();
 
         connect(cmdPlus[i], &QPushButton::clicked, this, [this, n = row.index] { cmdPlus_Click(n); });
@@ -343,7 +223,7 @@ void frmVolume::cmdCancel_Click()
 
 void frmVolume::paintEvent(QPaintEvent *)
 {
-    PaintPanel(this, VolumePanel);
+    PaintPanel(this, MidiArt::VolumePanel);
 }
 
 void frmVolume::keyPressEvent(QKeyEvent *event)

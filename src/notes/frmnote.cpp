@@ -6,6 +6,7 @@
 #include "app/kit/keyboardport.h"
 #include "app/kit/modtransparan.h"
 #include "app/kit/windowkit.h"
+#include "notes/noteart.h"
 #include "notes/notefile.h"
 #include "notes/notesymbols.h"
 #include "notes/notetext.h"
@@ -18,7 +19,6 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -35,8 +35,6 @@ QPointer<frmNote> s_instance;
 const CaptionWindow kCaptionWindow("frmNote", []() -> QObject * { return frmNote::instance(); });
 
 constexpr std::array<int, 3> kTempoIntervals = {500, 300, 100};
-
-const QColor kShapeFill(0xFF, 0xE0, 0xC0);
 
 } // namespace
 
@@ -61,33 +59,19 @@ frmNote::frmNote()
     setWindowTitle(QStringLiteral("Note View"));
     setObjectName(QStringLiteral("frmNote"));
     setFixedSize(TwipsToPixels(4845), TwipsToPixels(4065));
-    // Scoped to the window's own controls: the file dialogs and message
-    // boxes it opens keep the desktop's look.
-    setStyleSheet(QStringLiteral(
-        "#frmNote > QPushButton { color: #3b1111; border: 1px solid #2a0606; border-radius: 4px; padding: 0px;"
-        "  background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #fffdf7, stop:1 #e6d9c2); }"
-        "#frmNote > QPushButton:hover { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #ffffff, stop:1 #f1e6d2); }"
-        "#frmNote > QPushButton:pressed { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #dccdb3, stop:1 #f4ecde); }"
-        "#frmNote > QPushButton:focus { border: 1px solid #f0b860; }"
-        "#frmNote > QPushButton:disabled { color: #a4927c; border-color: #4a1a1a;"
-        "  background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #e8e0d2, stop:1 #cfc3ae); }"
-        "#frmNote > QRadioButton { color: #3b1111; background: #ffe0c0; spacing: 3px; }"));
+    setStyleSheet(NoteArt::WindowStyle());
 
     Label1 = new QLabel(QStringLiteral("NOTE VIEW"), this);
     QFont title = FontOf({"PanRoman", "DejaVu Serif"}, 14.25);
     title.setLetterSpacing(QFont::AbsoluteSpacing, 2);
     Label1->setFont(title);
-    Label1->setStyleSheet(QStringLiteral("color: #f7e9cc; background: transparent;"));
+    Label1->setStyleSheet(NoteArt::TitleStyle());
     Label1->move(TwipsToPixels(120), TwipsToPixels(120) - 3);
     Label1->adjustSize();
 
     RTF = new NoteTextView(this);
     RTF->setGeometry(TwipsRect(120, 480, 3615, 2775));
-    RTF->verticalScrollBar()->setStyleSheet(QStringLiteral(
-        "QScrollBar:vertical { background: #efe5d3; width: 9px; margin: 0; }"
-        "QScrollBar::handle:vertical { background: #b49a7a; border-radius: 3px; min-height: 20px; margin: 1px; }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
+    RTF->verticalScrollBar()->setStyleSheet(NoteArt::ScrollBarStyle());
 
     // Tahoma is a narrow face; DejaVu Sans's condensed cut is the closest free one.
     const QFont captions = FontOf({"Tahoma", "DejaVu Sans Condensed", "DejaVu Sans"}, 8);
@@ -112,7 +96,7 @@ frmNote::frmNote()
 
     Label2 = new QLabel(QStringLiteral("Tempo"), this);
     Label2->setFont(buttonFont);
-    Label2->setStyleSheet(QStringLiteral("color: #5a1a1a; background: transparent;"));
+    Label2->setStyleSheet(NoteArt::TempoCaptionStyle());
     Label2->setGeometry(TwipsRect(180, 3480, 735, 255));
     Label2->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
@@ -364,27 +348,8 @@ void frmNote::cmdOpen_Click()
 
 void frmNote::paintEvent(QPaintEvent *)
 {
-    QPainter p(this);
-    static const QImage background(QStringLiteral(":/notes/notebg.png"));
-    if (!background.isNull())
-        p.drawImage(rect(), background);
-    else
-        p.fillRect(rect(), QColor(0x5a, 0x10, 0x12));
-
-    // The text box's frame: a dark inset with a thin light edge.
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(RTF->geometry()).adjusted(-1.5, -1.5, 1.5, 1.5);
-    p.setPen(QPen(QColor(0x1c, 0x02, 0x04), 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(box, 2, 2);
-    p.setPen(QPen(QColor(255, 235, 205, 90), 1));
-    p.drawRoundedRect(box.adjusted(-1, -1, 1, 1), 3, 3);
-
-    // Shape1: the tempo panel, white-bordered.
-    const QRectF shape = QRectF(TwipsRect(120, 3360, 3615, 495)).adjusted(1, 1, -1, -1);
-    p.setPen(QPen(Qt::white, 2));
-    p.setBrush(kShapeFill);
-    p.drawRect(shape);
+    // Shape1 is the tempo panel.
+    NoteArt::PaintWindow(this, RTF->geometry(), TwipsRect(120, 3360, 3615, 495));
 }
 
 void frmNote::keyPressEvent(QKeyEvent *event)

@@ -6,50 +6,18 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QFontMetrics>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
-#include <QLinearGradient>
 #include <QMenu>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScrollBar>
 
 #include <algorithm>
-#include <limits>
-
-namespace {
-
-constexpr qsizetype kClean = std::numeric_limits<qsizetype>::max();
-
-// Sizes in logical pixels, made for the note text's box of 241 x 185.
-constexpr int kPadX = 6;
-constexpr int kPadY = 4;
-constexpr int kLineHeight = 34;
-constexpr int kChipTop = 3;
-constexpr int kChipWidth = 22;
-constexpr int kChipHeight = 28;
-constexpr int kChipAdvance = 25;
-constexpr int kSpaceAdvance = 7;
-constexpr int kTabAdvance = 28;
-constexpr int kCodeAdvance = 21;
-
-const QColor kPaper(0xFB, 0xF6, 0xEC);
-const QColor kRule(0xEC, 0xE2, 0xCF);
-const QColor kCaret(0x8B, 0x1A, 0x1A);
-
-// Characters shown as a small box with their code: nothing else would show
-// them, and every byte of a note file should be visible.
-bool isCodeChar(char16_t u)
-{
-    return (u < 0x20 && u != u'\t' && u != u'\n') || (u >= 0x7F && u < 0xA0) || u == 0xAD;
-}
-
-} // namespace
 
 NoteTextView::NoteTextView(QWidget *parent)
     : QAbstractScrollArea(parent)
     , m_note(new NoteText(this))
+    , m_layout(*m_note, m_art.metrics())
 {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -59,47 +27,11 @@ NoteTextView::NoteTextView(QWidget *parent)
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setAutoFillBackground(false);
 
-    m_symbolFont = QFont(QStringLiteral("DejaVu Sans Mono"));
-    m_symbolFont.setStyleHint(QFont::Monospace);
-    m_symbolFont.setPixelSize(16);
-    m_symbolFont.setBold(true);
-    m_plainFont = QFont(QStringLiteral("DejaVu Sans Mono"));
-    m_plainFont.setStyleHint(QFont::Monospace);
-    m_plainFont.setPixelSize(17);
-    m_codeFont = QFont(QStringLiteral("DejaVu Sans"));
-    m_codeFont.setPixelSize(9);
-    m_codeFont.setBold(true);
-
-    const QFontMetrics plain(m_plainFont);
-    for (int u = 0; u < 256; ++u) {
-        const QChar c(static_cast<char16_t>(u));
-        int w;
-        if (KeyOfSymbol(c) != kNoKey)
-            w = kChipAdvance;
-        else if (c == u' ' || u == 0xA0)
-            w = kSpaceAdvance;
-        else if (c == u'\t')
-            w = kTabAdvance;
-        else if (c == u'\n')
-            w = 0;
-        else if (isCodeChar(static_cast<char16_t>(u)))
-            w = kCodeAdvance;
-        else
-            w = plain.horizontalAdvance(c) + 2;
-        m_advance[u] = w;
-    }
-
     connect(m_note, &NoteText::textChanged, this, &NoteTextView::onTextChanged);
     connect(m_note, &NoteText::selectionChanged, this, &NoteTextView::onSelectionChanged);
 }
 
 NoteTextView::~NoteTextView() = default;
-
-int NoteTextView::advance(QChar c) const
-{
-    const char16_t u = c.unicode();
-    return u < 256 ? m_advance[u] : kChipAdvance;
-}
 
 void NoteTextView::setLitSpan(qsizetype start, qsizetype length)
 {
@@ -112,7 +44,7 @@ void NoteTextView::setLitSpan(qsizetype start, qsizetype length)
 
 void NoteTextView::onTextChanged(qsizetype position, qsizetype, qsizetype)
 {
-    m_dirtyFrom = std::min(m_dirtyFrom, position);
+    m_layout.invalidateFrom(position);
     viewport()->update();
 }
 
@@ -128,157 +60,69 @@ void NoteTextView::onSelectionChanged()
         m_scrollPending = true;
 }
 
-std::size_t NoteTextView::lineOf(qsizetype position) const
-{
-    const auto it = std::upper_bound(m_lines.begin(), m_lines.end(), position);
-    return it == m_lines.begin() ? 0 : static_cast<std::size_t>(it - m_lines.begin() - 1);
-}
-
 void NoteTextView::ensureLayout()
 {
-    if (m_dirtyFrom == kClean)
-        return;
-    // A change can pull its first word back onto the line before, so that
-    // line is wrapped again as well.
-    std::size_t line = lineOf(m_dirtyFrom);
-    if (line > 0)
-        --line;
-    m_dirtyFrom = kClean;
-    wrapFrom(line);
-    updateScrollRange();
-}
-
-void NoteTextView::wrapFrom(std::size_t line)
-{
-    const QString &text = m_note->text();
-    const qsizetype n = text.size();
-    const int width = std::max(kChipAdvance, viewport()->width() - 2 * kPadX);
-    m_lines.resize(line + 1);
-    qsizetype lineStart = std::min(m_lines[line], n);
-    m_lines[line] = lineStart;
-    int x = 0;
-    qsizetype lastBreak = -1; // a line may end after a delimiter
-    int xAtBreak = 0;
-    for (qsizetype i = lineStart; i < n; ++i) {
-        const QChar c = text[i];
-        if (c == u'\n') {
-            lineStart = i + 1;
-            m_lines.push_back(lineStart);
-            x = 0;
-            lastBreak = -1;
-            continue;
-        }
-        const int w = advance(c);
-        const bool delimiter = IsNoteDelimiter(c);
-        // One delimiter may hang past the edge, so that lines begin with a
-        // symbol, as the keyboard writes " $ 0 a".
-        if (x + w > width && i > lineStart && !(delimiter && x <= width)) {
-            if (lastBreak > lineStart) {
-                lineStart = lastBreak;
-                x -= xAtBreak;
-            } else {
-                lineStart = i;
-                x = 0;
-            }
-            m_lines.push_back(lineStart);
-            lastBreak = -1;
-        }
-        x += w;
-        if (delimiter) {
-            lastBreak = i + 1;
-            xAtBreak = x;
-        }
-    }
+    m_layout.setWidth(viewport()->width());
+    if (m_layout.update())
+        updateScrollRange();
 }
 
 void NoteTextView::updateScrollRange()
 {
-    const int content = static_cast<int>(std::min<std::size_t>(m_lines.size(), 50'000'000)) * kLineHeight + 2 * kPadY;
+    const int lineHeight = m_layout.metrics().lineHeight;
     QScrollBar *bar = verticalScrollBar();
-    bar->setRange(0, std::max(0, content - viewport()->height()));
+    bar->setRange(0, std::max(0, m_layout.contentHeight() - viewport()->height()));
     bar->setPageStep(viewport()->height());
-    bar->setSingleStep(kLineHeight / 2);
+    bar->setSingleStep(lineHeight / 2);
 }
 
 int NoteTextView::lineCount()
 {
     ensureLayout();
-    return static_cast<int>(m_lines.size());
+    return static_cast<int>(m_layout.lineCount());
 }
 
 int NoteTextView::lineTop(std::size_t line) const
 {
-    return kPadY + static_cast<int>(line) * kLineHeight - verticalScrollBar()->value();
-}
-
-int NoteTextView::xOf(std::size_t line, qsizetype position) const
-{
-    const QString &text = m_note->text();
-    int x = kPadX;
-    for (qsizetype i = m_lines[line]; i < position && i < text.size(); ++i)
-        x += advance(text[i]);
-    return x;
-}
-
-qsizetype NoteTextView::lineEnd(std::size_t line) const
-{
-    if (line + 1 >= m_lines.size())
-        return m_note->length();
-    // Before the line feed, or before the character that hangs at the edge.
-    return std::max(m_lines[line], m_lines[line + 1] - 1);
-}
-
-qsizetype NoteTextView::positionInLine(std::size_t line, int x) const
-{
-    const QString &text = m_note->text();
-    const qsizetype end = lineEnd(line);
-    int left = kPadX;
-    for (qsizetype i = m_lines[line]; i < end; ++i) {
-        const int w = advance(text[i]);
-        if (x < left + w / 2)
-            return i;
-        left += w;
-    }
-    return end;
+    return m_layout.lineTop(line) - verticalScrollBar()->value();
 }
 
 QRect NoteTextView::caretRect(qsizetype position)
 {
     ensureLayout();
     position = std::clamp<qsizetype>(position, 0, m_note->length());
-    const std::size_t line = lineOf(position);
-    return QRect(xOf(line, position) - 1, lineTop(line) + kChipTop, 2, kChipHeight);
+    const std::size_t line = m_layout.lineOf(position);
+    return m_art.caretRect(m_layout.xOf(line, position), lineTop(line));
 }
 
 qsizetype NoteTextView::positionAt(QPoint point)
 {
     ensureLayout();
-    const int y = point.y() + verticalScrollBar()->value() - kPadY;
-    const int line = std::clamp(y < 0 ? 0 : y / kLineHeight, 0, static_cast<int>(m_lines.size()) - 1);
-    return positionInLine(static_cast<std::size_t>(line), point.x());
+    return m_layout.positionAt(point.x(), point.y() + verticalScrollBar()->value());
 }
 
 void NoteTextView::ensureCaretVisible()
 {
     m_scrollPending = false;
     ensureLayout();
-    const std::size_t line = lineOf(m_note->caret());
-    const int top = static_cast<int>(line) * kLineHeight;
+    const NoteLayoutMetrics &m = m_layout.metrics();
+    const int top = m_layout.lineTop(m_layout.lineOf(m_note->caret())) - m.padY;
     QScrollBar *bar = verticalScrollBar();
     const int height = viewport()->height();
     if (top < bar->value())
         bar->setValue(top);
-    else if (top + kLineHeight + 2 * kPadY > bar->value() + height)
-        bar->setValue(top + kLineHeight + 2 * kPadY - height);
+    else if (top + m.lineHeight + 2 * m.padY > bar->value() + height)
+        bar->setValue(top + m.lineHeight + 2 * m.padY - height);
 }
 
 void NoteTextView::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
-    m_dirtyFrom = 0;
-    ensureLayout();
     // The box only changes width when its scroll bar comes or goes; the
-    // lines wrap anew and the caret is looked for again.
+    // lines wrap anew, the range follows the height and the caret is looked
+    // for again.
+    ensureLayout();
+    updateScrollRange();
     if (isVisible())
         ensureCaretVisible();
 }
@@ -324,79 +168,6 @@ void NoteTextView::focusOutEvent(QFocusEvent *event)
     viewport()->update();
 }
 
-void NoteTextView::drawChip(QPainter &p, QChar c, std::int16_t key, const QRectF &cell, bool lit) const
-{
-    const bool black = IsBlackKey(key);
-    const QRectF chip(cell.left() + 1.5, cell.top() + kChipTop + 0.5, kChipWidth - 1, kChipHeight - 1);
-    QPainterPath path;
-    path.addRoundedRect(chip, 4, 4);
-    QLinearGradient fill(chip.topLeft(), chip.bottomLeft());
-    QColor border;
-    QColor ink;
-    if (lit) {
-        fill.setColorAt(0, black ? QColor(0xE0, 0x86, 0x2A) : QColor(0xFF, 0xDC, 0x96));
-        fill.setColorAt(1, black ? QColor(0x9A, 0x4C, 0x0A) : QColor(0xF4, 0xA2, 0x3A));
-        border = QColor(0x8A, 0x44, 0x08);
-        ink = black ? QColor(0xFF, 0xF8, 0xEC) : QColor(0x3A, 0x1C, 0x04);
-    } else if (black) {
-        fill.setColorAt(0, QColor(0x4C, 0x44, 0x3E));
-        fill.setColorAt(1, QColor(0x14, 0x10, 0x0E));
-        border = QColor(0x0A, 0x08, 0x06);
-        ink = QColor(0xFB, 0xF5, 0xEA);
-    } else {
-        fill.setColorAt(0, QColor(0xFF, 0xFF, 0xFF));
-        fill.setColorAt(1, QColor(0xE6, 0xDE, 0xCF));
-        border = QColor(0x8C, 0x7E, 0x6A);
-        ink = QColor(0x24, 0x1C, 0x16);
-    }
-    p.setPen(QPen(border, 1));
-    p.setBrush(fill);
-    p.drawPath(path);
-    // A thin bevel at the top, as on a key.
-    p.setPen(QPen(black && !lit ? QColor(255, 255, 255, 60) : QColor(255, 255, 255, 200), 1));
-    p.drawLine(QPointF(chip.left() + 3, chip.top() + 1.5), QPointF(chip.right() - 3, chip.top() + 1.5));
-    p.setFont(m_symbolFont);
-    p.setPen(ink);
-    p.drawText(chip.adjusted(0, 0, 0, -1), Qt::AlignCenter, QString(c));
-}
-
-void NoteTextView::drawChar(QPainter &p, QChar c, const QRectF &cell, bool lit) const
-{
-    const char16_t u = c.unicode();
-    const std::int16_t key = KeyOfSymbol(c);
-    if (key != kNoKey) {
-        // Key caps are drawn once per symbol and state, then copied.
-        const qreal ratio = p.device()->devicePixelRatioF();
-        QPixmap &chip = m_chips[static_cast<std::size_t>(u) * 2 + (lit ? 1 : 0)];
-        if (chip.isNull() || chip.devicePixelRatio() != ratio) {
-            chip = QPixmap(QSize(kChipAdvance, kLineHeight) * ratio);
-            chip.setDevicePixelRatio(ratio);
-            chip.fill(Qt::transparent);
-            QPainter cp(&chip);
-            cp.setRenderHint(QPainter::Antialiasing);
-            cp.setRenderHint(QPainter::TextAntialiasing);
-            drawChip(cp, c, key, QRectF(0, 0, kChipAdvance, kLineHeight), lit);
-        }
-        p.drawPixmap(cell.topLeft(), chip);
-        return;
-    }
-    if (u == u' ' || u == u'\t' || u == u'\n' || u == 0xA0)
-        return;
-    if (isCodeChar(u)) {
-        const QRectF box(cell.left() + 2.5, cell.top() + kChipTop + 7.5, cell.width() - 5, kChipHeight - 15);
-        p.setPen(QPen(QColor(0xB4, 0xA2, 0x86), 1));
-        p.setBrush(QColor(0xF3, 0xEA, 0xDA));
-        p.drawRoundedRect(box, 2, 2);
-        p.setFont(m_codeFont);
-        p.setPen(QColor(0x86, 0x72, 0x56));
-        p.drawText(box, Qt::AlignCenter, QStringLiteral("%1").arg(int(u), 2, 16, QLatin1Char('0')).toUpper());
-        return;
-    }
-    p.setFont(m_plainFont);
-    p.setPen(IsNoteDelimiter(c) ? QColor(0x9C, 0x86, 0x66) : QColor(0x5A, 0x48, 0x38));
-    p.drawText(QRectF(cell.left(), cell.top() + kChipTop, cell.width(), kChipHeight), Qt::AlignCenter, QString(c));
-}
-
 void NoteTextView::paintEvent(QPaintEvent *event)
 {
     ensureLayout();
@@ -404,7 +175,7 @@ void NoteTextView::paintEvent(QPaintEvent *event)
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     const QRect area = event->rect();
-    p.fillRect(area, kPaper);
+    m_art.paintPaper(p, area);
 
     const QString &text = m_note->text();
     const int scroll = verticalScrollBar()->value();
@@ -413,44 +184,36 @@ void NoteTextView::paintEvent(QPaintEvent *event)
     const qsizetype selEnd = selStart + m_note->selLength();
     const qsizetype litEnd = m_litStart + m_litLength;
     const bool focused = hasFocus();
+    const int lineHeight = m_layout.metrics().lineHeight;
 
-    const int firstY = std::max(0, area.top() + scroll - kPadY);
-    const std::size_t first = static_cast<std::size_t>(firstY / kLineHeight);
-    for (std::size_t line = first; line < m_lines.size(); ++line) {
+    for (std::size_t line = m_layout.lineAt(area.top() + scroll); line < m_layout.lineCount(); ++line) {
         const int top = lineTop(line);
         if (top > area.bottom())
             break;
-        p.setPen(QPen(kRule, 1));
-        p.drawLine(QPointF(kPadX, top + kLineHeight - 0.5), QPointF(width - kPadX, top + kLineHeight - 0.5));
+        m_art.paintRule(p, top, width);
 
-        const qsizetype start = m_lines[line];
-        const qsizetype end = line + 1 < m_lines.size() ? m_lines[line + 1] : text.size();
+        const qsizetype start = m_layout.lineStart(line);
+        const qsizetype end = m_layout.lineStop(line);
         if (selEnd > selStart && selStart < end && selEnd > start) {
             const qsizetype a = std::max(selStart, start);
             const qsizetype b = std::min(selEnd, end);
-            int x0 = xOf(line, a);
-            int x1 = xOf(line, b);
+            int x1 = m_layout.xOf(line, b);
             if (b > a && text[b - 1] == u'\n')
-                x1 += kSpaceAdvance; // a selected line end shows as a little more
-            const QRectF band(x0, top + 1, std::max(1, x1 - x0), kLineHeight - 2);
-            p.setPen(Qt::NoPen);
-            p.setBrush(focused ? QColor(0xFF, 0xA8, 0x3C, 125) : QColor(0xF0, 0xA0, 0x50, 80));
-            p.drawRoundedRect(band, 5, 5);
+                x1 += m_layout.advance(u' '); // a selected line end shows as a little more
+            m_art.paintSelection(p, m_layout.xOf(line, a), x1, top, focused);
         }
 
-        int x = kPadX;
+        int x = m_layout.metrics().padX;
         for (qsizetype i = start; i < end && x < width; ++i) {
             const QChar c = text[i];
-            const int w = advance(c);
-            drawChar(p, c, QRectF(x, top, w, kLineHeight), i >= m_litStart && i < litEnd);
+            const int w = m_layout.advance(c);
+            m_art.paintChar(p, c, QRectF(x, top, w, lineHeight), i >= m_litStart && i < litEnd);
             x += w;
         }
     }
 
-    if (focused && m_caretOn && isEnabled()) {
-        const QRect caret = caretRect(m_note->caret());
-        p.fillRect(caret, kCaret);
-    }
+    if (focused && m_caretOn && isEnabled())
+        m_art.paintCaret(p, caretRect(m_note->caret()));
 }
 
 void NoteTextView::moveCaret(qsizetype position, bool extend)
@@ -553,14 +316,14 @@ void NoteTextView::keyPressEvent(QKeyEvent *event)
     const bool shift = event->modifiers() & Qt::ShiftModifier;
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
     const qsizetype caret = n.caret();
-    const std::size_t line = lineOf(caret);
-    const int visibleLines = std::max(1, viewport()->height() / kLineHeight);
+    const std::size_t line = m_layout.lineOf(caret);
+    const int visibleLines = std::max(1, viewport()->height() / m_layout.metrics().lineHeight);
     auto toLine = [&](long long target) {
-        const std::size_t last = m_lines.size() - 1;
+        const std::size_t last = m_layout.lineCount() - 1;
         const std::size_t to = static_cast<std::size_t>(std::clamp<long long>(target, 0, static_cast<long long>(last)));
-        const int x = m_desiredX >= 0 ? m_desiredX : xOf(line, caret);
+        const int x = m_desiredX >= 0 ? m_desiredX : m_layout.xOf(line, caret);
         m_movingVertically = true;
-        moveCaret(positionInLine(to, x), shift);
+        moveCaret(m_layout.positionInLine(to, x), shift);
         m_movingVertically = false;
         m_desiredX = x;
     };
@@ -591,10 +354,10 @@ void NoteTextView::keyPressEvent(QKeyEvent *event)
         toLine(static_cast<long long>(line) + visibleLines);
         return;
     case Qt::Key_Home:
-        moveCaret(ctrl ? 0 : m_lines[line], shift);
+        moveCaret(ctrl ? 0 : m_layout.lineStart(line), shift);
         return;
     case Qt::Key_End:
-        moveCaret(ctrl ? n.length() : lineEnd(line), shift);
+        moveCaret(ctrl ? n.length() : m_layout.lineEnd(line), shift);
         return;
     case Qt::Key_Backspace:
         deleteSelectionOr(-1);

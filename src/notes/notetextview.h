@@ -4,20 +4,14 @@
 // it to a rich text widget: the text stays one authoritative string (every
 // byte a character, line ends included), a key press at the end re-wraps only
 // the last two lines, and nothing is laid out while the window is hidden.
-//
-// Symbols are drawn as little key caps, light for white keys and dark for
-// black keys, so a tune reads like the keyboard it was played on; any other
-// character is drawn as it is, and control characters as a small code box.
+// Where the lines break and where each character stands is the note
+// layout's; how they look is the note art's.
+
+#include "notes/noteart.h"
+#include "notes/notelayout.h"
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
-#include <QFont>
-#include <QPixmap>
-
-#include <array>
-#include <cstdint>
-
-#include <vector>
 
 class NoteText;
 
@@ -62,16 +56,9 @@ private:
     void onTextChanged(qsizetype position, qsizetype removed, qsizetype added);
     void onSelectionChanged();
 
-    // Lines are laid out lazily from the first changed one to the end.
     void ensureLayout();
-    void wrapFrom(std::size_t line);
     void updateScrollRange();
-    std::size_t lineOf(qsizetype position) const;
-    qsizetype lineEnd(std::size_t line) const; // where End puts the caret
-    int advance(QChar c) const;
-    int xOf(std::size_t line, qsizetype position) const;
-    qsizetype positionInLine(std::size_t line, int x) const;
-    int lineTop(std::size_t line) const;
+    int lineTop(std::size_t line) const; // in viewport coordinates
     void ensureCaretVisible();
     void restartBlink();
     void moveCaret(qsizetype position, bool extend);
@@ -81,12 +68,10 @@ private:
     void deleteSelectionOr(int direction);
 
     qsizetype tokenBoundary(qsizetype from, int direction) const;
-    void drawChar(QPainter &p, QChar c, const QRectF &cell, bool lit) const;
-    void drawChip(QPainter &p, QChar c, std::int16_t key, const QRectF &cell, bool lit) const;
 
     NoteText *m_note;
-    std::vector<qsizetype> m_lines{0}; // start of each visual line
-    qsizetype m_dirtyFrom = 0;
+    NoteTextArt m_art;
+    NoteLayout m_layout;
     bool m_scrollPending = false;
     qsizetype m_litStart = 0;
     qsizetype m_litLength = 0;
@@ -96,10 +81,4 @@ private:
     bool m_dragging = false;
     bool m_readOnly = false;
     QBasicTimer m_blink;
-
-    int m_advance[256] = {};
-    QFont m_symbolFont;
-    QFont m_plainFont;
-    QFont m_codeFont;
-    mutable std::array<QPixmap, 512> m_chips; // per Latin-1 symbol, unlit and lit
 };

@@ -6,6 +6,7 @@
 #include "app/kit/modtransparan.h"
 #include "app/kit/windowkit.h"
 #include "recording/modrecord.h"
+#include "recording/recordart.h"
 #include "recording/recordformat.h"
 #include "recording/recordtext.h"
 #include "recording/waveplayer.h"
@@ -17,13 +18,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLinearGradient>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
-#include <QStyle>
-#include <QStyleOption>
 #include <QTimer>
 
 #include <algorithm>
@@ -34,9 +30,6 @@ QPointer<frmRecord> s_instance;
 
 // The caption tables reach the window through its registration.
 const CaptionWindow kCaptionWindow("frmRecord", []() -> QObject * { return frmRecord::instance(); });
-
-const QColor kBackColour(0xC0, 0xC0, 0xFF); // &H00FFC0C0&
-const QColor kFillColour(0xC0, 0x00, 0x00); // &H000000C0&
 
 // A frame in the filled, etched manner of the window: the caption, if any,
 // sits in a gap of the top edge.
@@ -49,28 +42,7 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), kFillColour);
-        const QFontMetrics fm(font());
-        const bool captioned = !title().isEmpty();
-        const int top = captioned ? fm.height() / 2 : 0;
-        const QRect box = rect().adjusted(0, top, -1, -1);
-        p.setPen(kFillColour.darker(190));
-        p.drawRect(box.adjusted(0, 0, -1, -1));
-        p.setPen(kFillColour.lighter(160));
-        p.drawRect(box.adjusted(1, 1, 0, 0));
-        if (captioned) {
-            const QString text = title();
-            const int width = fm.horizontalAdvance(QString(text).remove(QLatin1Char('&'))) + 6;
-            const QRect caption(6, 0, width, fm.height());
-            p.fillRect(caption, kFillColour);
-            p.setPen(palette().color(QPalette::WindowText));
-            style()->drawItemText(&p, caption, Qt::AlignCenter | Qt::TextShowMnemonic, palette(), isEnabled(), text,
-                                  QPalette::WindowText);
-        }
-    }
+    void paintEvent(QPaintEvent *) override { RecordArt::PaintFrame(this); }
 };
 
 // A label whose text shrinks to its width rather than lose its end: the size
@@ -81,43 +53,8 @@ public:
     using QLabel::QLabel;
 
 protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        QFont f = font();
-        const QRect room = contentsRect();
-        const int wide = QFontMetrics(f).horizontalAdvance(text());
-        if (wide > room.width() && wide > 0)
-            f.setPointSizeF(std::max(4.0, f.pointSizeF() * room.width() / wide - 0.25));
-        p.setFont(f);
-        p.setPen(palette().color(QPalette::WindowText));
-        p.drawText(room, Qt::AlignLeft | Qt::AlignVCenter, text());
-    }
+    void paintEvent(QPaintEvent *) override { RecordArt::PaintFittedText(this); }
 };
-
-// The close picture: a small raised tile with a cross.
-QPixmap ClosePicture(int width, int height)
-{
-    QPixmap picture(width, height);
-    picture.fill(Qt::transparent);
-    QPainter p(&picture);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF tile(0.5, 0.5, width - 1.0, height - 1.0);
-    QLinearGradient shade(tile.topLeft(), tile.bottomLeft());
-    shade.setColorAt(0, QColor(0xFF, 0xE8, 0xE8));
-    shade.setColorAt(1, QColor(0xE8, 0xB0, 0xB0));
-    p.setPen(QColor(0x60, 0x00, 0x00));
-    p.setBrush(shade);
-    p.drawRoundedRect(tile, 2.5, 2.5);
-    QPen cross(QColor(0x80, 0x00, 0x00), 1.8, Qt::SolidLine, Qt::RoundCap);
-    p.setPen(cross);
-    const qreal cx = width / 2.0;
-    const qreal cy = height / 2.0;
-    const qreal r = std::min(width, height) / 2.0 - 3.5;
-    p.drawLine(QPointF(cx - r, cy - r), QPointF(cx + r, cy + r));
-    p.drawLine(QPointF(cx - r, cy + r), QPointF(cx + r, cy - r));
-    return picture;
-}
 
 } // namespace
 
@@ -131,14 +68,7 @@ PictureButton::PictureButton(const QPixmap &picture, QWidget *parent)
 
 void PictureButton::paintEvent(QPaintEvent *)
 {
-    QPainter p(this);
-    if (isEnabled()) {
-        p.drawPixmap(0, 0, m_picture);
-        return;
-    }
-    QStyleOption option;
-    option.initFrom(this);
-    p.drawPixmap(0, 0, style()->generatedIconPixmap(QIcon::Disabled, m_picture, &option));
+    RecordArt::PaintPictureButton(this, m_picture);
 }
 
 frmRecord *frmRecord::instance()
@@ -171,11 +101,11 @@ frmRecord::frmRecord()
     Shape1->setGeometry(TwipsRect(120, 120, 3255, 2535));
     Shape1->setAutoFillBackground(true);
     QPalette fill = Shape1->palette();
-    fill.setColor(QPalette::Window, kFillColour);
+    fill.setColor(QPalette::Window, RecordArt::ShapeColour());
     Shape1->setPalette(fill);
     Shape1->setAttribute(Qt::WA_TransparentForMouseEvents);
 
-    picClose = new PictureButton(ClosePicture(TwipsToPixels(240), TwipsToPixels(210)), this);
+    picClose = new PictureButton(RecordArt::ClosePicture(TwipsToPixels(240), TwipsToPixels(210)), this);
     picClose->setGeometry(TwipsRect(3120, 120, 240, 210));
     picClose->setToolTip(QStringLiteral("Close"));
 
@@ -400,13 +330,5 @@ void frmRecord::keyPressEvent(QKeyEvent *event)
 
 void frmRecord::paintEvent(QPaintEvent *)
 {
-    // The background picture: the window's colour, a little deeper towards
-    // the bottom, with a fine edge.
-    QPainter p(this);
-    QLinearGradient shade(0, 0, 0, height());
-    shade.setColorAt(0, kBackColour.lighter(108));
-    shade.setColorAt(1, kBackColour.darker(112));
-    p.fillRect(rect(), shade);
-    p.setPen(kBackColour.darker(160));
-    p.drawRect(rect().adjusted(0, 0, -1, -1));
+    RecordArt::PaintBackground(this);
 }

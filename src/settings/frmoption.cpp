@@ -4,13 +4,13 @@
 #include "app/kit/globals.h"
 #include "app/kit/modtransparan.h"
 #include "app/kit/windowkit.h"
+#include "settings/optionart.h"
 #include "settings/settingstable.h"
 
 #include <QComboBox>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
-#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -60,37 +60,6 @@ QFont DialogFont()
     return font;
 }
 
-const char *kStyle = R"(
-QLabel#Label1 { color: white; background: transparent; }
-QGroupBox#Frame1 {
-    background: rgb(0, 0, 192); color: white;
-    border: 1px solid rgb(112, 128, 232); border-radius: 3px;
-    margin-top: 6px;
-}
-QGroupBox#Frame1::title {
-    subcontrol-origin: margin; subcontrol-position: top left;
-    left: 7px; padding: 0 3px; color: white; background: rgb(0, 0, 192);
-}
-QRadioButton { color: white; background: transparent; spacing: 5px; }
-QRadioButton::indicator {
-    width: 9px; height: 9px; border-radius: 5px;
-    border: 1px solid rgb(216, 224, 255); background: rgb(0, 0, 128);
-}
-QRadioButton::indicator:checked {
-    background: qradialgradient(cx: 0.5, cy: 0.5, radius: 0.5, fx: 0.5, fy: 0.5,
-        stop: 0 white, stop: 0.5 white, stop: 0.62 rgb(0, 0, 128), stop: 1 rgb(0, 0, 128));
-}
-QRadioButton::indicator:hover { border-color: white; }
-QPushButton {
-    color: rgb(16, 20, 48); padding: 0;
-    border: 1px solid rgb(20, 24, 64); border-radius: 3px;
-    background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 rgb(246, 248, 252), stop:1 rgb(196, 204, 224));
-}
-QPushButton:default { border-color: rgb(255, 200, 64); }
-QPushButton:hover { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 rgb(250, 251, 254), stop:1 rgb(214, 222, 240)); }
-QPushButton:pressed { background: rgb(176, 186, 212); }
-)";
-
 } // namespace
 
 frmOption *frmOption::instance()
@@ -122,7 +91,7 @@ frmOption::frmOption()
 {
     SetUpModalDialog(this, QStringLiteral("Option"), 3390, 3510, DialogEnd::OwnUnload);
     setFont(DialogFont());
-    setStyleSheet(QString::fromLatin1(kStyle));
+    setStyleSheet(OptionArt::StyleSheet());
 
     // Built bottom of the stacking order first, so each lies over the last.
     Label1 = new QLabel(QStringLiteral("Language :"), this);
@@ -169,13 +138,8 @@ frmOption::frmOption()
 
 void frmOption::paintEvent(QPaintEvent *)
 {
-    QPainter p(this);
-    p.drawImage(0, 0, Picture());
-    // Shape1: the blue rounded panel, no border line.
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0, 0, 192));
-    p.drawRoundedRect(QRectF(TwipsRect(120, 165, 3200, 3200)), 13, 13);
+    // Shape1 is the panel.
+    OptionArt::PaintBackground(this, Picture(), TwipsRect(120, 165, 3200, 3200));
 }
 
 void frmOption::Form_Load()

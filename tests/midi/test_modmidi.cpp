@@ -1,11 +1,16 @@
 #include "app/kit/globals.h"
 #include "common/recordingports.h"
 #include "common/testsupport.h"
+#include "midi/gmnames.h"
 #include "midi/midisink.h"
 #include "midi/modmidi.h"
 #include "settings/modregistry.h"
 
+#include <QSet>
+
 #include <gtest/gtest.h>
+
+#include <climits>
 
 namespace {
 
@@ -288,3 +293,19 @@ TEST_F(MidiEngine, OutputNamesComeFromThePortSource)
 }
 
 } // namespace
+
+TEST(GeneralMidiNames, EveryProgramHasANameOfItsOwnAndNothingOutside)
+{
+    QSet<QString> names;
+    for (int program = 0; program < kGeneralMidiProgramCount; ++program) {
+        const QString name = GeneralMidiName(program);
+        EXPECT_FALSE(name.trimmed().isEmpty()) << program;
+        names.insert(name);
+    }
+    EXPECT_EQ(names.size(), 128);
+    EXPECT_EQ(GeneralMidiName(0), "Acoustic Grand Piano");
+    EXPECT_EQ(GeneralMidiName(56), "Trumpet");
+    EXPECT_EQ(GeneralMidiName(127), "Gunshot");
+    for (int program : {-1, 128, INT_MIN, INT_MAX})
+        EXPECT_TRUE(GeneralMidiName(program).isEmpty()) << program;
+}

@@ -1,0 +1,109 @@
+#include "recording/recordart.h"
+
+#include <QAbstractButton>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
+
+#include <algorithm>
+
+namespace {
+
+const QColor kBackColour(0xC0, 0xC0, 0xFF); // &H00FFC0C0&
+const QColor kFillColour(0xC0, 0x00, 0x00); // &H000000C0&
+
+} // namespace
+
+namespace RecordArt {
+
+QColor ShapeColour()
+{
+    return kFillColour;
+}
+
+void PaintBackground(QWidget *window)
+{
+    QPainter p(window);
+    QLinearGradient shade(0, 0, 0, window->height());
+    shade.setColorAt(0, kBackColour.lighter(108));
+    shade.setColorAt(1, kBackColour.darker(112));
+    p.fillRect(window->rect(), shade);
+    p.setPen(kBackColour.darker(160));
+    p.drawRect(window->rect().adjusted(0, 0, -1, -1));
+}
+
+void PaintFrame(QGroupBox *frame)
+{
+    QPainter p(frame);
+    p.fillRect(frame->rect(), kFillColour);
+    const QFontMetrics fm(frame->font());
+    const QString text = frame->title();
+    const bool captioned = !text.isEmpty();
+    const int top = captioned ? fm.height() / 2 : 0;
+    const QRect box = frame->rect().adjusted(0, top, -1, -1);
+    p.setPen(kFillColour.darker(190));
+    p.drawRect(box.adjusted(0, 0, -1, -1));
+    p.setPen(kFillColour.lighter(160));
+    p.drawRect(box.adjusted(1, 1, 0, 0));
+    if (captioned) {
+        const int width = fm.horizontalAdvance(QString(text).remove(QLatin1Char('&'))) + 6;
+        const QRect caption(6, 0, width, fm.height());
+        p.fillRect(caption, kFillColour);
+        p.setPen(frame->palette().color(QPalette::WindowText));
+        frame->style()->drawItemText(&p, caption, Qt::AlignCenter | Qt::TextShowMnemonic, frame->palette(),
+                                     frame->isEnabled(), text, QPalette::WindowText);
+    }
+}
+
+void PaintFittedText(QLabel *label)
+{
+    QPainter p(label);
+    QFont f = label->font();
+    const QRect room = label->contentsRect();
+    const int wide = QFontMetrics(f).horizontalAdvance(label->text());
+    if (wide > room.width() && wide > 0)
+        f.setPointSizeF(std::max(4.0, f.pointSizeF() * room.width() / wide - 0.25));
+    p.setFont(f);
+    p.setPen(label->palette().color(QPalette::WindowText));
+    p.drawText(room, Qt::AlignLeft | Qt::AlignVCenter, label->text());
+}
+
+QPixmap ClosePicture(int width, int height)
+{
+    QPixmap picture(width, height);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF tile(0.5, 0.5, width - 1.0, height - 1.0);
+    QLinearGradient shade(tile.topLeft(), tile.bottomLeft());
+    shade.setColorAt(0, QColor(0xFF, 0xE8, 0xE8));
+    shade.setColorAt(1, QColor(0xE8, 0xB0, 0xB0));
+    p.setPen(QColor(0x60, 0x00, 0x00));
+    p.setBrush(shade);
+    p.drawRoundedRect(tile, 2.5, 2.5);
+    QPen cross(QColor(0x80, 0x00, 0x00), 1.8, Qt::SolidLine, Qt::RoundCap);
+    p.setPen(cross);
+    const qreal cx = width / 2.0;
+    const qreal cy = height / 2.0;
+    const qreal r = std::min(width, height) / 2.0 - 3.5;
+    p.drawLine(QPointF(cx - r, cy - r), QPointF(cx + r, cy + r));
+    p.drawLine(QPointF(cx - r, cy + r), QPointF(cx + r, cy - r));
+    return picture;
+}
+
+void PaintPictureButton(QAbstractButton *button, const QPixmap &picture)
+{
+    QPainter p(button);
+    if (button->isEnabled()) {
+        p.drawPixmap(0, 0, picture);
+        return;
+    }
+    QStyleOption option;
+    option.initFrom(button);
+    p.drawPixmap(0, 0, button->style()->generatedIconPixmap(QIcon::Disabled, picture, &option));
+}
+
+} // namespace RecordArt
