@@ -64,7 +64,8 @@ private:
     State m_state = State::Open;
     bool m_saveFailed = false;
 
-    // In the order a take starts them; stopped the other way round.
+    // Made in this order. The source starts last, once the writer runs, so
+    // it stops first: the writer's last drain then finds all it delivered.
     std::unique_ptr<CaptureSource> m_source;
     std::unique_ptr<TakeFile> m_file;
     std::unique_ptr<ByteRing> m_ring;
