@@ -15,14 +15,12 @@
 //                                          line after one space, verbatim
 //   close <a>                              stop, discard what was not saved
 //
-// Samples stream to a temporary file as they arrive (beside the file that the
-// recording is meant for, or in the user's cache folder), so memory stays flat
-// however long a recording runs; save finishes the WAVE header and renames the
-// file into place, replacing an existing one atomically.
+// Each alias is one take (recording/wavetake.h): its samples stream to a
+// temporary file, and save moves that file into place.
 //
 // Used from one thread (the window thread); capture runs on the input's own.
 
-#include "recording/audioio.h"
+#include "recording/waveerror.h"
 
 #include <QString>
 
@@ -30,22 +28,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-
-enum WaveError : std::int32_t {
-    kWaveOk = 0,
-    kWaveErrUnknownCommand = 301,
-    kWaveErrBadParameter = 302,
-    kWaveErrAliasInUse = 303,
-    kWaveErrNoSuchAlias = 304,
-    kWaveErrBusy = 305,         // the format cannot change while recording
-    kWaveErrNoInput = 306,      // no input device, or it refused the format
-    kWaveErrInputFailed = 307,  // the input broke down while recording
-    kWaveErrWriteFailed = 308,  // the temporary file could not be made or written
-    kWaveErrSaveFailed = 309,   // the recording could not be stored under the name
-    kWaveErrNothingRecorded = 310,
-};
-
-class WaveRecording;
 
 class WaveDevice
 {
@@ -73,12 +55,23 @@ public:
     ~WaveDevice();
 
 private:
+    struct Alias;
+    struct Request;
+
     WaveDevice();
     std::int32_t run(const QString &command, QString &reply);
     std::int32_t fail(std::int32_t code, const QString &text);
-    WaveRecording *find(const QString &alias);
+    Alias *find(const QString &alias);
 
-    std::map<QString, std::unique_ptr<WaveRecording>> m_aliases;
+    // One function per verb; all but open act on the alias the command names.
+    std::int32_t open(const Request &request);
+    std::int32_t set(Alias &alias, const Request &request);
+    std::int32_t record(Alias &alias, const Request &request);
+    std::int32_t status(Alias &alias, const Request &request);
+    std::int32_t save(Alias &alias, const Request &request);
+    std::int32_t close(Alias &alias, const Request &request);
+
+    std::map<QString, std::unique_ptr<Alias>> m_aliases;
     QString m_intendedFile;
     QString m_lastError;
     QString m_keptFile;

@@ -1,8 +1,7 @@
 #include "recording/waveplayer.h"
 
 #include "recording/audioio.h"
-
-#include <sndfile.h>
+#include "recording/sndfileptr.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -17,6 +16,14 @@ QString tr(const char *text)
 constexpr std::int32_t kPlayerFailed = 1;
 
 } // namespace
+
+// The open file and the output that reads it. The output goes first: its
+// thread reads the file until it is stopped.
+struct WavePlayer::Playing
+{
+    SndfilePtr sound;
+    std::unique_ptr<AudioOutput> output;
+};
 
 WavePlayer::WavePlayer() = default;
 
@@ -48,50 +55,45 @@ std::int32_t WavePlayer::setCommand(const QString &word)
 std::int32_t WavePlayer::open()
 {
     close();
+    auto playing = std::make_unique<Playing>();
     SF_INFO info{};
-    SNDFILE *sound = sf_open(QFile::encodeName(FileName).constData(), SFM_READ, &info);
-    if (!sound) {
+    playing->sound.reset(sf_open(QFile::encodeName(FileName).constData(), SFM_READ, &info));
+    if (!playing->sound) {
         m_error = QString::fromLocal8Bit(sf_strerror(nullptr));
         return kPlayerFailed;
     }
-    auto output = MakeAudioOutput();
+    playing->output = MakeAudioOutput();
     // The output's thread reads the file; stop() joins it before anything
     // else touches the handle.
-    m_error = output->open(info.channels, info.samplerate, [sound](std::int16_t *frames, std::size_t count) {
-        const sf_count_t got = sf_readf_short(sound, frames, static_cast<sf_count_t>(count));
-        return static_cast<std::size_t>(got > 0 ? got : 0);
-    });
-    if (!m_error.isEmpty()) {
-        sf_close(sound);
+    m_error = playing->output->open(info.channels, info.samplerate,
+                                    [sound = playing->sound.get()](std::int16_t *frames, std::size_t count) {
+                                        const sf_count_t got = sf_readf_short(sound, frames, static_cast<sf_count_t>(count));
+                                        return static_cast<std::size_t>(got > 0 ? got : 0);
+                                    });
+    if (!m_error.isEmpty())
         return kPlayerFailed;
-    }
-    m_sound = sound;
-    m_output = std::move(output);
+    m_playing = std::move(playing);
     return 0;
 }
 
 std::int32_t WavePlayer::play()
 {
-    if (!m_output) {
+    if (!m_playing) {
         m_error = tr("No file is open.");
         return kPlayerFailed;
     }
-    m_error = m_output->start();
+    m_error = m_playing->output->start();
     return m_error.isEmpty() ? 0 : kPlayerFailed;
 }
 
 void WavePlayer::stop()
 {
-    if (m_output)
-        m_output->stop();
+    if (m_playing)
+        m_playing->output->stop();
 }
 
 void WavePlayer::close()
 {
     stop();
-    m_output.reset();
-    if (m_sound) {
-        sf_close(m_sound);
-        m_sound = nullptr;
-    }
+    m_playing.reset();
 }

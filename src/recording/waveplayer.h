@@ -10,9 +10,6 @@
 #include <cstdint>
 #include <memory>
 
-class AudioOutput;
-struct sf_private_tag;
-
 class WavePlayer
 {
 public:
@@ -34,7 +31,8 @@ private:
     void stop();
     void close();
 
+    struct Playing;
+
     QString m_error;
-    sf_private_tag *m_sound = nullptr;
-    std::unique_ptr<AudioOutput> m_output;
+    std::unique_ptr<Playing> m_playing; // while a file is open
 };

@@ -9,8 +9,7 @@
 #include "recording/audioio.h"
 #include "generatedaudio.h"
 #include "recording/recordtext.h"
-
-#include <sndfile.h>
+#include "recording/sndfileptr.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,12 +42,11 @@ struct WavFile
 inline WavFile ReadWav(const QString &path)
 {
     WavFile wav;
-    SNDFILE *f = sf_open(QFile::encodeName(path).constData(), SFM_READ, &wav.info);
+    const SndfilePtr f(sf_open(QFile::encodeName(path).constData(), SFM_READ, &wav.info));
     if (!f)
         return wav;
     wav.samples.resize(static_cast<std::size_t>(wav.info.frames * wav.info.channels));
-    wav.ok = sf_readf_short(f, wav.samples.data(), wav.info.frames) == wav.info.frames;
-    sf_close(f);
+    wav.ok = sf_readf_short(f.get(), wav.samples.data(), wav.info.frames) == wav.info.frames;
     return wav;
 }
 

@@ -543,7 +543,7 @@ bool WriteTone(const QString &file, int hz, int rate, double seconds)
     info.samplerate = rate;
     info.channels = 2;
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE *f = sf_open(QFile::encodeName(file).constData(), SFM_WRITE, &info);
+    const SndfilePtr f(sf_open(QFile::encodeName(file).constData(), SFM_WRITE, &info));
     if (!f)
         return false;
     const auto frames = static_cast<std::size_t>(rate * seconds);
@@ -552,9 +552,7 @@ bool WriteTone(const QString &file, int hz, int rate, double seconds)
         const auto v = static_cast<short>(std::lround(16000 * std::sin(2 * M_PI * hz * double(i) / rate)));
         samples[2 * i] = samples[2 * i + 1] = v;
     }
-    const bool ok = sf_writef_short(f, samples.data(), static_cast<sf_count_t>(frames)) == sf_count_t(frames);
-    sf_close(f);
-    return ok;
+    return sf_writef_short(f.get(), samples.data(), static_cast<sf_count_t>(frames)) == sf_count_t(frames);
 }
 
 TEST_F(RecordControl, RecordsTheDesktopsDefaultInputThroughPulseAudio)
