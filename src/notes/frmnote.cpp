@@ -8,6 +8,7 @@
 #include "app/kit/windowkit.h"
 #include "notes/noteart.h"
 #include "notes/notefile.h"
+#include "notes/noteschedule.h"
 #include "notes/notesymbols.h"
 #include "notes/notetext.h"
 #include "notes/notetextview.h"
@@ -244,7 +245,7 @@ void frmNote::Timer1_Timer()
     NoteText &n = note();
     // The last token is a single character just after the caret: nothing
     // more to play; the end watcher ends the playback.
-    if (n.length() == n.selStart() + 1)
+    if (PlaybackAtEnd(n.length(), n.selStart()))
         return;
     n.setSelStart(n.selStart() + n.selLength() + 1);
     SelectToken();
@@ -269,7 +270,7 @@ void frmNote::Timer2_Timer()
 void frmNote::Timer3_Timer()
 {
     const NoteText &n = note();
-    if (n.length() == n.selStart() + 1 && !Timer2->isActive())
+    if (PlaybackAtEnd(n.length(), n.selStart()) && !Timer2->isActive())
         StopPlayback();
 }
 
