@@ -208,3 +208,10 @@ SynthOutput *OpenSynth()
 {
     return dynamic_cast<SynthOutput *>(outputFor(MidiOutHandle));
 }
+
+QString CurrentSoundFont()
+{
+    if (const SynthOutput *synth = OpenSynth())
+        return synth->soundFontPath();
+    return s_soundFontOverride.isEmpty() ? FindSoundFont() : s_soundFontOverride;
+}

@@ -57,3 +57,7 @@ void SetSoundFontOverride(const QString &path);
 
 // The built-in synthesizer while it is the open output, otherwise nullptr.
 SynthOutput *OpenSynth();
+
+// The SoundFont the built-in synthesizer sounds with: the open one's, or the
+// one it would load (the override, or the system's); empty when there is none.
+QString CurrentSoundFont();

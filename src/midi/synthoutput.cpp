@@ -81,6 +81,7 @@ struct SynthOutput::Impl
     QString soundFont;
     QString api;
     unsigned int rate = 0;
+    bool tap = true;
     unsigned int frames = 0;
     unsigned int buffers = 0;
     unsigned long latencyFrames = 0;
@@ -98,7 +99,8 @@ struct SynthOutput::Impl
     void render(float *left, float *right, int count)
     {
         fluid_synth_write_float(synth.get(), count, left, 0, 1, right, 0, 1);
-        FeedSynthTap(left, right, static_cast<std::size_t>(count), rate);
+        if (tap)
+            FeedSynthTap(left, right, static_cast<std::size_t>(count), rate);
     }
 
     static int callback(void *output, void *, unsigned int count, double, RtAudioStreamStatus status, void *user)
@@ -213,6 +215,7 @@ std::unique_ptr<SynthOutput> SynthOutput::open(const Options &options, std::int3
     std::unique_ptr<SynthOutput> self(new SynthOutput);
     Impl &d = *self->d;
     d.soundFont = soundFont;
+    d.tap = options.tap;
     if (options.audio) {
         if (!d.openStream()) {
             rc = kMidiErrNoDriver;

@@ -20,6 +20,7 @@ public:
         QString soundFont;         // empty: FindSoundFont()
         bool dynamicSamples = true; // load a preset's samples when it is selected
         unsigned int sampleRate = 48000; // without audio; a stream takes its device's rate
+        bool tap = true;           // hand what is rendered to the synthesizer tap (off: an offline render)
     };
 
     // On failure rc is kMidiErrNoDevice (no SoundFont), kMidiErrNoMem (no
