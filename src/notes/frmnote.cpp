@@ -5,8 +5,11 @@
 #include "app/kit/globals.h"
 #include "app/kit/keyboardport.h"
 #include "app/kit/modtransparan.h"
+#include "app/kit/shutdown.h"
 #include "app/kit/windowkit.h"
 #include "notes/noteart.h"
+#include "midi/modmidi.h"
+#include "notes/noteexport.h"
 #include "notes/notefile.h"
 #include "notes/noteschedule.h"
 #include "notes/notesymbols.h"
@@ -17,9 +20,11 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -94,6 +99,10 @@ frmNote::frmNote()
     cmdClose = button("cmdClose", QStringLiteral("C&lose"), 3480);
     cmdPlay->setDefault(true);
     cmdStop->setEnabled(false);
+    // The title row's action: the column's width, a little lower than a
+    // column button, centred on the title's letters.
+    cmdExport = button("cmdExport", QStringLiteral("&Export"), 0);
+    cmdExport->setGeometry(TwipsRect(3840, 105, 855, 285));
 
     Label2 = new QLabel(QStringLiteral("Tempo"), this);
     Label2->setFont(buttonFont);
@@ -134,8 +143,11 @@ frmNote::frmNote()
     connect(cmdStop, &QPushButton::clicked, this, &frmNote::cmdStop_Click);
     connect(cmdClear, &QPushButton::clicked, this, &frmNote::cmdClear_Click);
     connect(cmdClose, &QPushButton::clicked, this, &frmNote::cmdClose_Click);
+    connect(cmdExport, &QPushButton::clicked, this, &frmNote::cmdExport_Click);
 
     cdlg.Filter = QStringLiteral("Note File|*.nte");
+    cdlgExport.Filter = kExportFilter;
+    cdlgExport.ExtensionFromFilter = true;
     DragHandle::attach(this);
 }
 
@@ -345,6 +357,114 @@ void frmNote::cmdOpen_Click()
         return;
     }
     note().replaceSelection(text);
+}
+
+namespace {
+
+// The wave export under way, if any: the program's end cancels it and waits,
+// so that no half-made file is left behind.
+WaveExportJob *s_runningExport = nullptr;
+
+void CancelRunningExport()
+{
+    if (s_runningExport) {
+        s_runningExport->cancel();
+        QString ignored;
+        s_runningExport->wait(ignored);
+    }
+}
+
+void CancelExportAtShutdown()
+{
+    static bool added = false;
+    if (!added) {
+        AddShutdownHook(&CancelRunningExport);
+        added = true;
+    }
+}
+
+// The record format as chosen in the Option dialog.
+WaveRenderFormat CurrentRecordFormat()
+{
+    WaveRenderFormat format;
+    format.soundFont = CurrentSoundFont();
+    format.bits = RecordBits.toInt() == 8 ? 8 : 16;
+    format.sampleRate = RecordSampleRate.toInt() == 48000 ? 48000 : 44100;
+    return format;
+}
+
+} // namespace
+
+void frmNote::cmdExport_Click()
+{
+    // What Play would sound now: this text at this tempo, on the piano's
+    // channel with its volume, base key and instrument.
+    NoteSound sound;
+    sound.channel = MidiChannel;
+    sound.velocity = NoteVelocity;
+    sound.baseKey = BaseKey;
+    sound.program = ReadSetting(Setting::InstrumentIndex);
+    const NotePerformance performance = PerformNoteText(note().text(), Timer1->interval(), Timer2->interval(), sound);
+    if (performance.noteCount == 0) {
+        if (ShowErrorBox)
+            ShowErrorBox(tr("The note text plays no key, so there is nothing to export."), kProgramTitle,
+                         BoxReturn::AfterOk);
+        return;
+    }
+    // The name chosen last is offered again, in its folder.
+    if (!cdlgExport.ShowSave(this))
+        return;
+    QString path = cdlgExport.FileName;
+    const ExportKind kind = ExportKindForName(path, cdlgExport.FilterIndex);
+    cdlgExport.FileName = path;
+    QString error;
+    ExportResult result = ExportResult::Failed;
+    if (kind == ExportKind::Midi)
+        result = ExportMidiFile(performance, path, error) ? ExportResult::Done : ExportResult::Failed;
+    else
+        result = ExportWave(performance, path, error);
+    if (result == ExportResult::Failed && ShowErrorBox) {
+        ShowErrorBox(tr("The note text could not be exported to \"%1\": %2.").arg(QDir::toNativeSeparators(path), error),
+                     kProgramTitle, BoxReturn::AfterOk);
+    }
+}
+
+ExportResult frmNote::ExportWave(const NotePerformance &performance, const QString &path, QString &error)
+{
+    CancelExportAtShutdown();
+    WaveExportJob job(performance, CurrentRecordFormat(), path);
+    s_runningExport = &job;
+    // Until the progress shows, the windows take clicks: no second export
+    // starts meanwhile.
+    cmdExport->setEnabled(false);
+
+    // The render runs far faster than the tune plays; a long one shows how
+    // far it got and offers Cancel, and the windows keep painting meanwhile.
+    QProgressDialog progress(tr("Exporting \"%1\"...").arg(QFileInfo(path).fileName()), tr("Cancel"), 0, 1000, this);
+    progress.setObjectName(QStringLiteral("exportProgress"));
+    progress.setWindowTitle(kProgramTitle);
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.setMinimumDuration(400);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(20);
+    connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (job.finished())
+            loop.quit();
+        else if (progress.wasCanceled())
+            job.cancel();
+        else
+            progress.setValue(static_cast<int>(job.progress() * 1000));
+    });
+    connect(&progress, &QProgressDialog::canceled, &loop, [&] { job.cancel(); });
+    poll.start();
+    loop.exec();
+    const ExportResult result = job.wait(error);
+    s_runningExport = nullptr;
+    cmdExport->setEnabled(true);
+    return result;
 }
 
 void frmNote::paintEvent(QPaintEvent *)

@@ -6,6 +6,7 @@
 // lives as long as the program.
 
 #include "app/kit/commondialog.h"
+#include "notes/noteexport.h"
 
 #include <QPointer>
 #include <QString>
@@ -41,11 +42,15 @@ public:
     QPushButton *cmdStop = nullptr;
     QPushButton *cmdClear = nullptr;
     QPushButton *cmdClose = nullptr;
+    QPushButton *cmdExport = nullptr; // in the title row, above the spec's column
     std::array<QRadioButton *, 3> optTempo{};
     QTimer *Timer1 = nullptr; // step
     QTimer *Timer2 = nullptr; // release
     QTimer *Timer3 = nullptr; // end watcher
     CommonDialog cdlg;
+    // Export's own dialog, so that Open's "the name chosen last" stays Open's
+    // and Save's.
+    CommonDialog cdlgExport;
 
     NoteText &note() const;
 
@@ -68,6 +73,7 @@ public:
     void cmdStop_Click();
     void cmdClear_Click();
     void cmdClose_Click();
+    void cmdExport_Click();
     void optTempo_Click(int index);
     void Timer1_Timer();
     void Timer2_Timer();
@@ -86,4 +92,5 @@ private:
     void Form_Load();
     void ApplyLanguageOnLoad();
     void StopPlayback();
+    ExportResult ExportWave(const NotePerformance &performance, const QString &path, QString &error);
 };

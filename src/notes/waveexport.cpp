@@ -22,6 +22,19 @@ struct SndfileClose
     void operator()(SNDFILE *sound) const { sf_close(sound); }
 };
 
+// libsndfile's words for a failed write, without its "System error : "
+// and its full stop, which the message around them supplies.
+QString SoundFileError(SNDFILE *sound)
+{
+    QString text = QString::fromLocal8Bit(sf_strerror(sound)).trimmed();
+    static const QString prefix = QStringLiteral("System error : ");
+    if (text.startsWith(prefix))
+        text = text.mid(prefix.size());
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text;
+}
+
 // Frames rendered between two looks at the clock of progress and Cancel:
 // about 0.1 s of sound, well under a millisecond of work.
 constexpr int kBlockFrames = 4096;
@@ -63,7 +76,7 @@ public:
         if (frames == 0)
             return true;
         if (sf_writef_float(m_sound, interleaved, static_cast<sf_count_t>(frames)) != static_cast<sf_count_t>(frames)) {
-            error = QStringLiteral("writing it failed: %1").arg(QString::fromLocal8Bit(sf_strerror(m_sound)));
+            error = QStringLiteral("writing it failed: %1").arg(SoundFileError(m_sound));
             return false;
         }
         return true;
@@ -128,7 +141,7 @@ ExportResult ExportWaveFile(const NotePerformance &performance, const WaveRender
     info.format = SF_FORMAT_WAV | (format.bits == 8 ? SF_FORMAT_PCM_U8 : SF_FORMAT_PCM_16);
     std::unique_ptr<SNDFILE, SndfileClose> sound(sf_open_fd(file.fd(), SFM_WRITE, &info, SF_FALSE));
     if (!sound) {
-        error = QStringLiteral("the wave file could not be started: %1").arg(QString::fromLocal8Bit(sf_strerror(nullptr)));
+        error = QStringLiteral("the wave file could not be started: %1").arg(SoundFileError(nullptr));
         return ExportResult::Failed;
     }
     // A loud chord is clipped, as a sound card would, rather than wrapped round.

@@ -66,6 +66,9 @@ const CaptionRow kCaptions[] = {
     {"frmMenu", "mnuRecord", "&Record Kontrol", "&Record Control"},
     {"frmMenu", "mnuVolume", "&Volume Kontrol", "&Volume Control"},
     {"frmMenu", "mnuFHelp", "&Bantuan", "&Help"},
+
+    // The Note View's export.
+    {"frmNote", "cmdExport", "&Ekspor", "&Export"},
 };
 
 void ApplyColumn(const char *CaptionRow::*column)

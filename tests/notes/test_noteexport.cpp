@@ -316,7 +316,7 @@ TEST(NoteExport, AWaveExportThatFailsOrIsCancelledLeavesTheOldFile)
         ASSERT_TRUE(fullDisk.active());
         EXPECT_EQ(ExportWaveFile(p, {}, path, {}, error), ExportResult::Failed);
     }
-    EXPECT_TRUE(error.startsWith(QStringLiteral("writing it failed"))) << error.toStdString();
+    EXPECT_EQ(error, QStringLiteral("writing it failed: File too large"));
     EXPECT_EQ(ReadBytes(path), QByteArray("an older file"));
     EXPECT_EQ(FolderEntries(dir.path()), QStringList{QStringLiteral("tune.wav")});
 

@@ -9,14 +9,29 @@ namespace {
 
 CommonDialog::StandIn s_standIn;
 
-// "Wav File|*.wav|All|*.*" becomes "Wav File (*.wav);;All (*.*)".
-QString QtFilter(const QString &filter)
+// "Wav File|*.wav|All|*.*" becomes "Wav File (*.wav)" and "All (*.*)".
+QStringList QtFilters(const QString &filter)
 {
     const QStringList parts = filter.split(QLatin1Char('|'));
     QStringList filters;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
         filters << QStringLiteral("%1 (%2)").arg(parts[i], QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')));
-    return filters.join(QStringLiteral(";;"));
+    return filters;
+}
+
+// The extension of a filter's first pattern ("*.wav" gives "wav"), or
+// nothing for a pattern such as "*.*".
+QString FilterExtension(const QString &filter, int index)
+{
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    const qsizetype at = 2 * qsizetype(index - 1) + 1;
+    if (index < 1 || at >= parts.size())
+        return {};
+    const QString pattern = parts[at].section(QLatin1Char(';'), 0, 0).trimmed();
+    if (!pattern.startsWith(QLatin1String("*.")))
+        return {};
+    const QString extension = pattern.mid(2);
+    return extension.contains(QLatin1Char('*')) || extension.contains(QLatin1Char('?')) ? QString() : extension;
 }
 
 } // namespace
@@ -43,7 +58,10 @@ bool CommonDialog::show(QWidget *parent, Mode mode, const QString &initDir)
         chosen = s_standIn(*this, mode, initDir);
     } else {
         QFileDialog dialog(parent);
-        dialog.setNameFilter(QtFilter(Filter));
+        const QStringList filters = QtFilters(Filter);
+        dialog.setNameFilters(filters);
+        if (FilterIndex >= 1 && FilterIndex <= filters.size())
+            dialog.selectNameFilter(filters[FilterIndex - 1]);
         if (mode == Mode::Open) {
             dialog.setAcceptMode(QFileDialog::AcceptOpen);
             dialog.setFileMode(QFileDialog::ExistingFile);
@@ -53,6 +71,13 @@ bool CommonDialog::show(QWidget *parent, Mode mode, const QString &initDir)
             dialog.setOption(QFileDialog::DontConfirmOverwrite, !ConfirmOverwrite);
         }
         dialog.setDefaultSuffix(DefaultExt);
+        if (mode == Mode::Save && ExtensionFromFilter) {
+            auto follow = [this, &dialog, &filters](const QString &chosen) {
+                dialog.setDefaultSuffix(FilterExtension(Filter, int(filters.indexOf(chosen)) + 1));
+            };
+            follow(dialog.selectedNameFilter());
+            QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, follow);
+        }
         QString folder = initDir.isEmpty() ? m_lastFolder : initDir;
         if (folder.isEmpty())
             folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -61,8 +86,11 @@ bool CommonDialog::show(QWidget *parent, Mode mode, const QString &initDir)
         dialog.setDirectory(folder);
         if (!FileName.isEmpty())
             dialog.selectFile(FileName);
-        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
             chosen = dialog.selectedFiles().constFirst();
+            if (const qsizetype at = filters.indexOf(dialog.selectedNameFilter()); at >= 0)
+                FilterIndex = int(at) + 1;
+        }
     }
     if (chosen.isEmpty())
         return false;

@@ -20,6 +20,12 @@ public:
     QString DefaultExt;
     // Whether Save asks before a chosen name replaces an existing file.
     bool ConfirmOverwrite = true;
+    // The filter offered first (1 is the first of Filter) and, once a file
+    // is chosen, the one the user had chosen.
+    int FilterIndex = 1;
+    // Save: a name typed without an extension takes the chosen filter's
+    // (before the overwrite question, so that asks about the name written).
+    bool ExtensionFromFilter = false;
 
     // Shows the dialog over `parent` and waits for it. It starts in
     // `initDir`, or without one where the last chosen file lies; a FileName
@@ -31,9 +37,9 @@ public:
     enum class Mode { Open, Save };
     // Tests answer in place of the user (no dialog is shown): the stand-in
     // sees the dialog as it would be shown and answers the chosen path, or
-    // an empty string for Cancel. An empty function brings the real dialog
-    // back.
-    using StandIn = std::function<QString(const CommonDialog &dialog, Mode mode, const QString &initDir)>;
+    // an empty string for Cancel; it may set FilterIndex to the filter the
+    // user chose. An empty function brings the real dialog back.
+    using StandIn = std::function<QString(CommonDialog &dialog, Mode mode, const QString &initDir)>;
     static void setStandIn(StandIn standIn);
 
 private:
