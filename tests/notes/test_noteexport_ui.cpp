@@ -15,12 +15,17 @@
 
 #include <smf.h>
 
+#include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -467,4 +472,31 @@ TEST_F(NoteExportView, ATextThatPlaysNoKeyIsToldSoBeforeAnyDialog)
     EXPECT_TRUE(dialogs.isEmpty());
     EXPECT_EQ(boxes.texts,
               QStringList(3, QStringLiteral("The note text plays no key, so there is nothing to export.")));
+}
+
+TEST_F(NoteExportView, TheRealSaveDialogGivesANameWithoutExtensionTheChosenFilters)
+{
+    CommonDialog::setStandIn(nullptr);
+    CommonDialog dialog;
+    dialog.Filter = kExportFilter;
+    dialog.ExtensionFromFilter = true;
+    bool answered = false;
+    // The user picks "Wave file", types a bare name and presses Save.
+    QTimer::singleShot(0, [&] {
+        auto *shown = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->selectedNameFilter(), QStringLiteral("MIDI file (*.mid)"));
+        auto *types = shown->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+        auto *name = shown->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        ASSERT_TRUE(types && name);
+        QTest::keyClick(types, Qt::Key_Down);
+        EXPECT_EQ(shown->selectedNameFilter(), QStringLiteral("Wave file (*.wav)"));
+        name->setText(QStringLiteral("tune"));
+        answered = true;
+        QMetaObject::invokeMethod(shown, "accept"); // Save
+    });
+    ASSERT_TRUE(dialog.ShowSave(nullptr, dir.path()));
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(dialog.FileName, dir.filePath(QStringLiteral("tune.wav")));
+    EXPECT_EQ(dialog.FilterIndex, 2);
 }
