@@ -42,7 +42,7 @@ public:
     QPushButton *cmdStop = nullptr;
     QPushButton *cmdClear = nullptr;
     QPushButton *cmdClose = nullptr;
-    QPushButton *cmdExport = nullptr; // in the title row, above the spec's column
+    QPushButton *cmdExport = nullptr; // in the title row, above the column of buttons
     std::array<QRadioButton *, 3> optTempo{};
     QTimer *Timer1 = nullptr; // step
     QTimer *Timer2 = nullptr; // release

@@ -213,13 +213,13 @@ TEST_F(NoteExportView, TheExportButtonJoinsTheTitleRowAndMovesNothing)
     frmNote *w = frmNote::instance();
     EXPECT_EQ(w->cmdExport->text(), QStringLiteral("&Export"));
     EXPECT_EQ(w->cmdExport->objectName(), QStringLiteral("cmdExport"));
-    const std::vector<std::pair<QWidget *, QRect>> spec = {
+    const std::vector<std::pair<QWidget *, QRect>> placed = {
         {w->cmdOpen, TwipsRect(3840, 480, 855, 375)},  {w->cmdSave, TwipsRect(3840, 1080, 855, 375)},
         {w->cmdPlay, TwipsRect(3840, 1680, 855, 375)}, {w->cmdStop, TwipsRect(3840, 2280, 855, 375)},
         {w->cmdClear, TwipsRect(3840, 2880, 855, 375)}, {w->cmdClose, TwipsRect(3840, 3480, 855, 375)},
         {w->RTF, TwipsRect(120, 480, 3615, 2775)},
     };
-    for (const auto &[control, place] : spec) {
+    for (const auto &[control, place] : placed) {
         EXPECT_EQ(control->geometry(), place) << control->objectName().toStdString();
         EXPECT_FALSE(control->geometry().intersects(w->cmdExport->geometry())) << control->objectName().toStdString();
     }
