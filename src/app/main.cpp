@@ -1,7 +1,9 @@
+#include "app/commandline.h"
 #include "app/frmutama.h"
 #include "app/kit/globals.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QMessageBox>
 #include <QSocketNotifier>
 
@@ -9,6 +11,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -42,10 +45,24 @@ void CloseOnSignals()
         sigaction(sig, &sa, nullptr);
 }
 
+// Read with an application object that needs no display, so that --help and
+// --version answer anywhere; it is gone before the piano's is made.
+CommandLine ReadOwnCommandLine(int argc, char **argv)
+{
+    QCoreApplication core(argc, argv);
+    return ReadCommandLine(QCoreApplication::arguments(), QDir::currentPath());
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    const CommandLine line = ReadOwnCommandLine(argc, argv);
+    if (!line.run) {
+        std::fputs(line.out.toLocal8Bit().constData(), stdout);
+        std::fputs(line.err.toLocal8Bit().constData(), stderr);
+        return line.exitCode;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ondavel"));
     QApplication::setOrganizationName(QStringLiteral("Plunvex"));
