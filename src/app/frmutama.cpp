@@ -1,5 +1,6 @@
 #include "app/frmutama.h"
 
+#include "app/accessibility.h"
 #include "app/artwork.h"
 #include "app/frmmenu.h"
 #include "app/keyimage.h"
@@ -168,6 +169,8 @@ frmUtama::frmUtama()
     SetDialogOwner(this);
     SetKeyboardPort(this);
     InstallLanguage();
+    // What a screen reader finds on the keys and the menu labels.
+    InstallAccessibility();
 
     // Bottom of the stacking order first; each later element lies over the ones before.
     imgBoard = new Board(this);

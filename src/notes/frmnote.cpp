@@ -70,6 +70,8 @@ frmNote::frmNote()
     Label1->adjustSize();
 
     RTF = new NoteTextView(this);
+    RTF->setObjectName(QStringLiteral("RTF"));
+    RTF->setAccessibleName(QStringLiteral("Note text"));
     RTF->setGeometry(TwipsRect(120, 480, 3615, 2775));
     RTF->verticalScrollBar()->setStyleSheet(NoteArt::ScrollBarStyle());
 
