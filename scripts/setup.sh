@@ -16,11 +16,16 @@ packages=(
   libgtest-dev libbenchmark-dev
   fonts-dejavu-core fonts-dejavu-extra fonts-routed-gothic fonts-roboto-slab fonts-liberation
   fonts-urw-base35 fonts-comic-neue
+  qt6-svg-dev
 )
 if [ "$mode" = test ]; then
   # The test run needs a JACK server for the external MIDI path and a private
   # PulseAudio for the recording path; neither needs a sound card.
   packages+=(jackd2 pulseaudio pulseaudio-utils)
+  # The desktop's own validators check the menu entry, the metadata, the
+  # note files' type and the manual page; dpkg-dev and file let CPack build
+  # the Debian package and compute its dependencies.
+  packages+=(desktop-file-utils appstream shared-mime-info man-db dpkg-dev file)
 fi
 
 missing=()

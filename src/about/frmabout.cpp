@@ -4,6 +4,7 @@
 #include "app/kit/modtransparan.h"
 #include "app/kit/windowkit.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
@@ -155,6 +156,15 @@ bool frmAbout::eventFilter(QObject *watched, QEvent *event)
     default:
         return QDialog::eventFilter(watched, event);
     }
+}
+
+void frmAbout::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        Label2_Click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void frmAbout::Form_MouseMove()

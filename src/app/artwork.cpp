@@ -178,28 +178,66 @@ QImage makeBackground()
     return img;
 }
 
+// The icon's colours, shared by its drawn and its pixel-fitted form.
+const QColor kWoodTop(122, 66, 34);
+const QColor kWoodBottom(64, 32, 16);
+const QColor kFelt(128, 18, 30);
+const QColor kIvoryTop(255, 254, 249);
+const QColor kIvoryBottom(236, 231, 219);
+const QColor kKeyLine(58, 42, 32);
+const QColor kEbony(20, 19, 19);
+
+// Below 64 pixels the keys are fitted to whole pixels, so that they stay
+// crisp: as many white keys (seven, or six when they would be narrower than
+// three pixels) of one whole width, and black keys of whole pixels on the
+// lines between them.
+void PaintFittedIcon(QPainter &p, int size)
+{
+    auto at = [size](qreal units) { return qRound(units * size / 64.0); };
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath frame;
+    frame.addRoundedRect(QRectF(0.5, at(8), size - 1.0, at(56) - at(8)), size * 7 / 64.0, size * 7 / 64.0);
+    QLinearGradient wood(0, at(8), 0, at(56));
+    wood.setColorAt(0, kWoodTop);
+    wood.setColorAt(1, kWoodBottom);
+    p.fillPath(frame, wood);
+    p.setRenderHint(QPainter::Antialiasing, false);
+
+    const qreal inner = size * 50 / 64.0;
+    const int whites = inner / 7 >= 3 ? 7 : 6;
+    const int w = static_cast<int>(inner / whites);
+    const int left = (size - whites * w) / 2;
+    const int feltTop = at(16);
+    const int keysTop = feltTop + std::max(1, at(3));
+    const int keysBottom = at(50);
+    p.fillRect(QRect(left, feltTop, whites * w, keysTop - feltTop), kFelt);
+    QLinearGradient ivory(0, keysTop, 0, keysBottom);
+    ivory.setColorAt(0, kIvoryTop);
+    ivory.setColorAt(1, kIvoryBottom);
+    p.fillRect(QRect(left, keysTop, whites * w, keysBottom - keysTop), ivory);
+    // Lines between keys only where a key keeps some ivory beside them.
+    if (w >= 3) {
+        for (int i = 1; i < whites; ++i)
+            p.fillRect(QRect(left + i * w, keysTop, 1, keysBottom - keysTop), kKeyLine);
+    }
+    const int blackWidth = std::max(1, qRound(w * 0.64));
+    const int blackBottom = keysTop + qRound((keysBottom - keysTop) * 0.61);
+    // The sharps of C, D, F, G and A; six keys have room for the first four.
+    const int sharps[] = {0, 1, 3, 4, 5};
+    for (int k = 0; k < (whites == 7 ? 5 : 4); ++k) {
+        const int x = left + (sharps[k] + 1) * w - blackWidth / 2;
+        p.fillRect(QRect(x, keysTop, blackWidth, blackBottom - keysTop), kEbony);
+    }
+    p.restore();
+}
+
 QImage makeIcon(int size)
 {
     QImage img(size, size, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
     QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    const qreal s = size / 64.0;
-    p.scale(s, s);
-    QPainterPath frame;
-    frame.addRoundedRect(QRectF(2, 8, 60, 48), 7, 7);
-    QLinearGradient wood(0, 8, 0, 56);
-    wood.setColorAt(0, QColor(120, 66, 34));
-    wood.setColorAt(1, QColor(64, 32, 16));
-    p.fillPath(frame, wood);
-    p.fillRect(QRectF(7, 16, 50, 3), QColor(128, 18, 30));
-    for (int i = 0; i < 7; ++i) {
-        QRectF key(7 + i * 50.0 / 7, 19, 50.0 / 7 - 0.8, 31);
-        p.fillRect(key, QColor(250, 247, 238));
-    }
-    const int blacks[] = {0, 1, 3, 4, 5};
-    for (int b : blacks)
-        p.fillRect(QRectF(7 + (b + 1) * 50.0 / 7 - 2.3, 19, 4.6, 19), QColor(20, 19, 19));
+    Artwork::PaintProgramIcon(p, size);
     return img;
 }
 
@@ -241,6 +279,47 @@ const QImage &BlackKeyPressed()
 {
     static const QImage img = makeBlackKey(true);
     return img;
+}
+
+void PaintProgramIcon(QPainter &p, qreal size)
+{
+    if (size < 64) {
+        PaintFittedIcon(p, qRound(size));
+        return;
+    }
+    // Drawn on a 64-unit square: a walnut case, the red felt under the
+    // fallboard, an octave of ivory keys with their ebony sharps.
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 64.0, size / 64.0);
+
+    QPainterPath frame;
+    frame.addRoundedRect(QRectF(2, 8, 60, 48), 7, 7);
+    QLinearGradient wood(0, 8, 0, 56);
+    wood.setColorAt(0, kWoodTop);
+    wood.setColorAt(1, kWoodBottom);
+    p.fillPath(frame, wood);
+    // Polish along the top edge; the gradient is clear below it.
+    QLinearGradient shine(0, 8, 0, 16);
+    shine.setColorAt(0, QColor(255, 230, 190, 70));
+    shine.setColorAt(1, QColor(255, 230, 190, 0));
+    p.fillPath(frame, shine);
+    p.fillRect(QRectF(7, 16, 50, 3), kFelt);
+
+    const qreal keyWidth = 50.0 / 7;
+    QLinearGradient ivory(0, 19, 0, 50);
+    ivory.setColorAt(0, kIvoryTop);
+    ivory.setColorAt(1, kIvoryBottom);
+    p.setPen(QPen(kKeyLine, 0.6));
+    p.setBrush(ivory);
+    for (int i = 0; i < 7; ++i)
+        p.drawRect(QRectF(7 + i * keyWidth, 19, keyWidth, 31));
+
+    p.setPen(Qt::NoPen);
+    p.setBrush(kEbony);
+    for (int b : {0, 1, 3, 4, 5})
+        p.drawRoundedRect(QRectF(7 + (b + 1) * keyWidth - 2.3, 19, 4.6, 19), 0.6, 0.6);
+    p.restore();
 }
 
 QIcon ProgramIcon()

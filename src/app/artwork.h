@@ -7,6 +7,8 @@
 #include <QIcon>
 #include <QImage>
 
+class QPainter;
+
 namespace Artwork {
 
 // 499 x 202, black exactly where the window is see-through.
@@ -17,6 +19,9 @@ const QImage &WhiteKeyReleased(); // imgPNtek, 15 x 109
 const QImage &WhiteKeyPressed();  // imgPTek, 15 x 109
 const QImage &BlackKeyReleased(); // imgHNTek, 17 x 63
 const QImage &BlackKeyPressed();  // imgHtek, 17 x 63
+// The program's icon at the sizes a desktop asks for; the installed icons
+// (PNGs and the scalable one) are drawn by the same painting at build time.
 QIcon ProgramIcon();
+void PaintProgramIcon(QPainter &p, qreal size);
 
 } // namespace Artwork

@@ -154,3 +154,10 @@ void frmMenu::mnuAbout_Click()
 {
     frmAbout::instance()->exec();
 }
+
+void OpenInNoteView(const QString &path)
+{
+    frmNote *note = frmNote::instance();
+    ShowModeless(note);
+    note->OpenNoteFile(path);
+}

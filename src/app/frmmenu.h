@@ -47,3 +47,7 @@ private:
 // Opens a file with the desktop's default application, as a file location
 // (never through a shell). Returns false on failure; callers stay silent.
 bool OpenWithDesktop(const QString &path);
+
+// A note file opened from outside (the command line, the file manager, a
+// later start): shows the Note View and opens the file there as its Open does.
+void OpenInNoteView(const QString &path);

@@ -1,5 +1,6 @@
 #include "app/frmutama.h"
 
+#include "app/accessibility.h"
 #include "app/artwork.h"
 #include "app/frmmenu.h"
 #include "app/keyimage.h"
@@ -8,6 +9,7 @@
 #include "app/kit/modtransparan.h"
 #include "app/kit/shutdown.h"
 #include "app/kit/windowkit.h"
+#include "app/singleinstance.h"
 #include "midi/modmidi.h"
 #include "notes/frmnote.h"
 #include "notes/notesymbols.h"
@@ -16,18 +18,11 @@
 #include "settings/settingstable.h"
 
 #include <QCloseEvent>
-#include <QDir>
-#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QStandardPaths>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <utility>
@@ -125,31 +120,6 @@ private:
     std::function<void()> m_onClick;
 };
 
-int s_lockFd = -1;
-
-// One instance per user: an exclusive lock on a file in the runtime folder.
-// The kernel drops the lock when the process ends, however it ends, so a
-// crashed run never leaves it stuck.
-bool AcquireInstanceLock()
-{
-    if (s_lockFd >= 0)
-        return true;
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty())
-        dir = QDir::tempPath();
-    QDir().mkpath(dir);
-    const QByteArray path = QFile::encodeName(dir + QStringLiteral("/ondavel.lock"));
-    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return true; // no place for a lock: better to start than to refuse
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return false;
-    }
-    s_lockFd = fd;
-    return true;
-}
-
 const QImage &KeyPicture(int index, bool pressed)
 {
     if (frmUtama::isWhiteKey(index))
@@ -199,6 +169,8 @@ frmUtama::frmUtama()
     SetDialogOwner(this);
     SetKeyboardPort(this);
     InstallLanguage();
+    // What a screen reader finds on the keys and the menu labels.
+    InstallAccessibility();
 
     // Bottom of the stacking order first; each later element lies over the ones before.
     imgBoard = new Board(this);

@@ -1,7 +1,11 @@
+#include "app/commandline.h"
+#include "app/frmmenu.h"
 #include "app/frmutama.h"
 #include "app/kit/globals.h"
+#include "app/singleinstance.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QMessageBox>
 #include <QSocketNotifier>
 
@@ -9,6 +13,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -42,10 +47,38 @@ void CloseOnSignals()
         sigaction(sig, &sa, nullptr);
 }
 
+// How long a later start waits for the running instance to take its files;
+// one that is still starting may need a moment before it listens.
+constexpr int kHandOverTimeoutMs = 10000;
+
+// Read with an application object that needs no display, so that --help and
+// --version answer anywhere; it is gone before the piano's is made.
+CommandLine ReadOwnCommandLine(int argc, char **argv)
+{
+    QCoreApplication core(argc, argv);
+    return ReadCommandLine(QCoreApplication::arguments(), QDir::currentPath());
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    const CommandLine line = ReadOwnCommandLine(argc, argv);
+    if (!line.run) {
+        std::fputs(line.out.toLocal8Bit().constData(), stdout);
+        std::fputs(line.err.toLocal8Bit().constData(), stderr);
+        return line.exitCode;
+    }
+    // Files for a piano that runs already go to it, and this start ends.
+    if (!line.files.isEmpty() && !AcquireInstanceLock()) {
+        QString error;
+        if (HandFilesToRunningInstance(line.files, kHandOverTimeoutMs, error))
+            return 0;
+        std::fprintf(stderr, "ondavel: Ondavel runs already but did not take the files: %s\n",
+                     error.toLocal8Bit().constData());
+        return 1;
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ondavel"));
     QApplication::setOrganizationName(QStringLiteral("Plunvex"));
@@ -72,7 +105,14 @@ int main(int argc, char **argv)
     // Losing the display ends the process through exit(); save and close first.
     std::atexit(RunShutdownOnProcessExit);
 
+    // The first instance listens for files from later starts from the start,
+    // and opens them, with its own, once it is up.
+    if (AcquireInstanceLock())
+        StartFileChannel();
+    OpenFilesWhenReady(line.files);
+
     if (!frmUtama::instance()->Form_Load())
         return 0;
+    QMetaObject::invokeMethod(&app, [] { SetFileOpener(OpenInNoteView); }, Qt::QueuedConnection);
     return QApplication::exec();
 }

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <array>
+#include <tuple>
 
 namespace {
 
@@ -123,6 +124,12 @@ frmInstrument::frmInstrument()
     lstInstrument = makeList(120, 1695);
     lstMidi = makeList(1920, 1455);
     lstBaseKey = makeList(3550, 615);
+    // A list says nothing of what it chooses; assistive technology is told.
+    for (auto [list, name, spoken] : {std::tuple{lstInstrument, "lstInstrument", "Instrument"},
+                                      {lstMidi, "lstMidi", "Midi Out"}, {lstBaseKey, "lstBaseKey", "Base Key"}}) {
+        list->setObjectName(QString::fromLatin1(name));
+        list->setAccessibleName(QString::fromLatin1(spoken));
+    }
     for (const char *key : kBaseKeyNames)
         AddEntry(lstBaseKey, QString::fromLatin1(key));
 

@@ -93,10 +93,11 @@ frmVolume::frmVolume()
         const char *caption;
         int captionTop, controlTop, statusTop;
         const char *statusText;
+        const char *down, *up; // what assistive technology calls "-" and "+"
     };
     const Row rows[] = {
-        {kChannelRow, "Channel  :", 720, 795, 765, "15"},
-        {kVolumeRow, "Volume   :", 1080, 1200, 1200, "127"},
+        {kChannelRow, "Channel  :", 720, 795, 765, "15", "Channel down", "Channel up"},
+        {kVolumeRow, "Volume   :", 1080, 1200, 1200, "127", "Volume down", "Volume up"},
     };
     for (const Row &row : rows) {
         const auto i = static_cast<std::size_t>(row.index);
@@ -108,6 +109,8 @@ frmVolume::frmVolume()
         lblOption[i]->setStyleSheet(MidiArt::VolumeCaptionStyle());
 
         cmdMin[i] = new QPushButton(QStringLiteral("-"), this);
+        cmdMin[i]->setObjectName(QStringLiteral("cmdMin%1").arg(row.index));
+        cmdMin[i]->setAccessibleName(QString::fromLatin1(row.down));
         cmdMin[i]->setGeometry(TwipsRect(1080, row.controlTop, 255, 195));
         cmdMin[i]->setFont(stepFont);
         cmdMin[i]->setAutoDefault(false);
@@ -116,8 +119,12 @@ frmVolume::frmVolume()
         bar->setGeometry(TwipsRect(1320, row.controlTop, 1095, 195));
         bar->setTextVisible(false);
         (row.index == kChannelRow ? PBChannel : PBVolume) = bar;
+        // The bar is named by its caption, in whichever language it shows.
+        lblOption[i]->setBuddy(bar);
 
         cmdPlus[i] = new QPushButton(QStringLiteral("+"), this);
+        cmdPlus[i]->setObjectName(QStringLiteral("cmdPlus%1").arg(row.index));
+        cmdPlus[i]->setAccessibleName(QString::fromLatin1(row.up));
         cmdPlus[i]->setGeometry(TwipsRect(2400, row.controlTop, 255, 195));
         cmdPlus[i]->setFont(stepFont);
         cmdPlus[i]->setAutoDefault(false);

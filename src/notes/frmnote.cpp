@@ -76,6 +76,8 @@ frmNote::frmNote()
     Label1->adjustSize();
 
     RTF = new NoteTextView(this);
+    RTF->setObjectName(QStringLiteral("RTF"));
+    RTF->setAccessibleName(QStringLiteral("Note text"));
     RTF->setGeometry(TwipsRect(120, 480, 3615, 2775));
     RTF->verticalScrollBar()->setStyleSheet(NoteArt::ScrollBarStyle());
 
@@ -347,16 +349,27 @@ void frmNote::cmdOpen_Click()
     // A Cancel keeps the name chosen last, which is read again.
     if (cdlg.FileName.isEmpty())
         return;
+    OpenNoteFile(cdlg.FileName);
+}
+
+bool frmNote::OpenNoteFile(const QString &path)
+{
     QString text;
     QString error;
-    if (!ReadNoteFile(cdlg.FileName, text, error)) {
+    // A pipe or a device would hold the read up for ever.
+    const QFileInfo info(path);
+    const bool special = info.exists() && !info.isFile() && !info.isDir();
+    if (special)
+        error = QStringLiteral("Not a regular file");
+    if (special || !ReadNoteFile(path, text, error)) {
         if (ShowErrorBox) {
-            ShowErrorBox(tr("The note file \"%1\" could not be opened: %2.").arg(QDir::toNativeSeparators(cdlg.FileName), error),
+            ShowErrorBox(tr("The note file \"%1\" could not be opened: %2.").arg(QDir::toNativeSeparators(path), error),
                          kProgramTitle, BoxReturn::AfterOk);
         }
-        return;
+        return false;
     }
     note().replaceSelection(text);
+    return true;
 }
 
 namespace {

@@ -68,6 +68,10 @@ public:
     void SaveTempo();
 
     void cmdOpen_Click();
+    // What Open does with the file it is given: the file's text in place of
+    // the selection, as one step to undo; a file that cannot be read is told
+    // and changes nothing.
+    bool OpenNoteFile(const QString &path);
     void cmdSave_Click();
     void cmdPlay_Click();
     void cmdStop_Click();

@@ -107,6 +107,8 @@ frmRecord::frmRecord()
 
     picClose = new PictureButton(RecordArt::ClosePicture(TwipsToPixels(240), TwipsToPixels(210)), this);
     picClose->setGeometry(TwipsRect(3120, 120, 240, 210));
+    picClose->setObjectName(QStringLiteral("picClose"));
+    picClose->setAccessibleName(QStringLiteral("Close"));
     picClose->setToolTip(QStringLiteral("Close"));
 
     Frame3 = new FrameBox(this);
@@ -149,6 +151,8 @@ frmRecord::frmRecord()
     Frame1->setTitle(QStringLiteral("File Save"));
     Frame1->setGeometry(TwipsRect(240, 1800, 3015, 615));
     txtFileName = new QLineEdit(Frame1);
+    txtFileName->setObjectName(QStringLiteral("txtFileName"));
+    txtFileName->setAccessibleName(QStringLiteral("File name"));
     txtFileName->setGeometry(TwipsRect(120, 240, 2160, 285));
     txtFileName->setReadOnly(true);
     txtFileName->setFocusPolicy(Qt::NoFocus);
@@ -162,6 +166,8 @@ frmRecord::frmRecord()
     txtFileName->setToolTip(txtFileName->text());
     txtFileName->setCursorPosition(static_cast<int>(txtFileName->text().size()));
     cmdChoose = new QPushButton(QStringLiteral("..."), Frame1);
+    cmdChoose->setObjectName(QStringLiteral("cmdChoose"));
+    cmdChoose->setAccessibleName(QStringLiteral("Choose file"));
     cmdChoose->setGeometry(TwipsRect(2400, 240, 375, 260));
     cmdChoose->setFont(FontOf({"Liberation Sans", "DejaVu Sans"}, 8.25, true));
 

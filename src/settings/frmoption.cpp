@@ -133,6 +133,11 @@ frmOption::frmOption()
     cmdOk->setDefault(true);
     connect(cmdOk, &QPushButton::clicked, this, &frmOption::cmdOk_Click);
 
+    // Tab goes as the controls read: the list, the formats, OK, Cancel
+    // (Cancel was made first, to lie under OK). The list is named by its label.
+    setTabOrder(cmdOk, cmdCancel);
+    Label1->setBuddy(cmbLanguage);
+
     DragHandle::attach(this);
 }
 

@@ -71,10 +71,32 @@ const CaptionRow kCaptions[] = {
     {"frmNote", "cmdExport", "&Ekspor", "&Export"},
 };
 
+// What assistive technology calls the controls whose face says nothing in
+// words, in each language; applied after the captions, so every window is
+// there. The windows give the English names as they are made.
+const CaptionRow kSpokenNames[] = {
+    {"frmVolume", "cmdMin0", "Kanal turun", "Channel down"},
+    {"frmVolume", "cmdPlus0", "Kanal naik", "Channel up"},
+    {"frmVolume", "cmdMin2", "Volume turun", "Volume down"},
+    {"frmVolume", "cmdPlus2", "Volume naik", "Volume up"},
+
+    {"frmRecord", "picClose", "Tutup", "Close"},
+    {"frmRecord", "txtFileName", "Nama file", "File name"},
+    {"frmRecord", "cmdChoose", "Pilih file", "Choose file"},
+
+    {"frmNote", "RTF", "Teks not", "Note text"},
+
+    {"frmInstrument", "lstInstrument", "Instrumen", "Instrument"},
+    {"frmInstrument", "lstMidi", "Midi Out", "Midi Out"},
+    {"frmInstrument", "lstBaseKey", "Kunci", "Base Key"},
+};
+
 void ApplyColumn(const char *CaptionRow::*column)
 {
     for (const CaptionRow &row : kCaptions)
         SetCaption(CaptionWindowInstance(row.window), row.control, QString::fromLatin1(row.*column));
+    for (const CaptionRow &row : kSpokenNames)
+        SetSpokenName(CaptionWindowInstance(row.window), row.control, QString::fromLatin1(row.*column));
 }
 
 } // namespace

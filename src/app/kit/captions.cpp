@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QGroupBox>
 #include <QLabel>
+#include <QWidget>
 
 #include <cstring>
 #include <map>
@@ -47,6 +48,16 @@ void SetCaption(QObject *window, const char *control, const QString &text)
         label->setText(text);
     else if (auto *item = qobject_cast<QAction *>(target))
         item->setText(text);
+}
+
+void SetSpokenName(QObject *window, const char *control, const QString &text)
+{
+    auto *widget = window ? window->findChild<QWidget *>(QString::fromLatin1(control)) : nullptr;
+    if (!widget)
+        return;
+    if (widget->toolTip() == widget->accessibleName() && !widget->toolTip().isEmpty())
+        widget->setToolTip(text);
+    widget->setAccessibleName(text);
 }
 
 void InstallLanguageStep(LanguageStep apply)

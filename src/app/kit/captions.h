@@ -28,6 +28,12 @@ QObject *CaptionWindowInstance(const char *className);
 // text. A window without such a control is left as it is.
 void SetCaption(QObject *window, const char *control, const QString &text);
 
+// A control whose face says nothing in words (a picture, a "+", a list
+// under its label) is named for assistive technology; the name follows the
+// language as a caption does, and a tool tip that said the name says the
+// new one.
+void SetSpokenName(QObject *window, const char *control, const QString &text);
+
 // Applies a language by name to every registered window (the tables' own
 // ApplyLanguage, once installed; nothing before).
 using LanguageStep = void (*)(const QString &name);

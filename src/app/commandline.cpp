@@ -1,0 +1,53 @@
+#include "app/commandline.h"
+
+#include "app/kit/globals.h"
+#include "app/kit/version.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+
+CommandLine ReadCommandLine(const QStringList &arguments, const QString &workingFolder)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "A piano on your desktop: 41 keys played with the mouse, a Note View that\n"
+        "writes down and plays back what you play, and a Record Control that\n"
+        "records your computer's sound."));
+    // Qt's own help option would offer Qt's own options too, which this
+    // program does not take.
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Show this help and end."));
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Show the version and end."));
+    parser.addOption(help);
+    parser.addOption(version);
+    parser.addPositionalArgument(
+        QStringLiteral("FILE"),
+        QStringLiteral("A note file (*.nte) to open in the Note View, at the caret in place of the selection, as its "
+                       "Open button does. Several files open one after the other. If Ondavel runs already, it "
+                       "takes the files and this start ends."),
+        QStringLiteral("[FILE...]"));
+
+    CommandLine line;
+    const QString usage = parser.helpText();
+    if (!parser.parse(arguments)) {
+        line.run = false;
+        line.exitCode = 2;
+        line.err = QStringLiteral("ondavel: ") + parser.errorText() + QLatin1Char('\n') + usage;
+        return line;
+    }
+    if (parser.isSet(help)) {
+        line.run = false;
+        line.out = usage;
+        return line;
+    }
+    if (parser.isSet(version)) {
+        line.run = false;
+        line.out = kProgramTitle + QLatin1Char(' ') + QLatin1String(kProgramVersion) + QLatin1Char('\n');
+        return line;
+    }
+    const QDir here(workingFolder);
+    for (const QString &file : parser.positionalArguments())
+        line.files << QDir::cleanPath(here.absoluteFilePath(file));
+    return line;
+}
