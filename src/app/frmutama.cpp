@@ -3,6 +3,7 @@
 #include "app/artwork.h"
 #include "app/frmmenu.h"
 #include "app/keyimage.h"
+#include "app/pianoinput.h"
 #include "app/kit/captions.h"
 #include "app/kit/globals.h"
 #include "app/kit/modtransparan.h"
@@ -95,6 +96,38 @@ protected:
         p.drawText(plate.translated(0, 1), Qt::AlignCenter, QStringLiteral("ONDAVEL"));
         p.setPen(QColor(222, 184, 110));
         p.drawText(plate, Qt::AlignCenter, QStringLiteral("ONDAVEL"));
+        if (SustainDown())
+            paintSustainLamp(p);
+    }
+
+private:
+    // While the sustain pedal is held: a small amber lamp lit at the right
+    // of the front rail, and the word beside it in the nameplate's gold.
+    void paintSustainLamp(QPainter &p)
+    {
+        p.setRenderHint(QPainter::Antialiasing);
+        const QPointF centre(width() - 22.0, height() - 9.0);
+        QRadialGradient glow(centre, 6);
+        glow.setColorAt(0, QColor(255, 214, 120, 200));
+        glow.setColorAt(1, QColor(255, 170, 40, 0));
+        p.setPen(Qt::NoPen);
+        p.setBrush(glow);
+        p.drawEllipse(centre, 6, 6);
+        QRadialGradient lamp(centre - QPointF(0.8, 0.8), 3);
+        lamp.setColorAt(0, QColor(255, 246, 200));
+        lamp.setColorAt(1, QColor(232, 140, 24));
+        p.setBrush(lamp);
+        p.setPen(QPen(QColor(60, 30, 8), 0.6));
+        p.drawEllipse(centre, 2.6, 2.6);
+        QFont f(QStringLiteral("Routed Gothic Wide"));
+        f.setPixelSize(8);
+        f.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
+        p.setFont(f);
+        const QRectF word(0, height() - 15, width() - 32.0, 12);
+        p.setPen(QColor(40, 20, 8));
+        p.drawText(word.translated(0, 1), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("SUSTAIN"));
+        p.setPen(QColor(250, 200, 110));
+        p.drawText(word, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("SUSTAIN"));
     }
 };
 
@@ -163,6 +196,7 @@ void RunShutdown()
         return;
     s_shutdownDone = true;
     RunShutdownHooks();
+    PianoInput::stop();
     CloseMidiDevice();
 }
 
@@ -247,6 +281,8 @@ frmUtama::frmUtama()
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         lblMenu[static_cast<std::size_t>(k)] = label;
     }
+
+    m_input = new PianoInput(this);
 }
 
 frmUtama::~frmUtama()
@@ -264,6 +300,8 @@ bool frmUtama::Form_Load()
     }
     // 2. MIDI output device.
     OpenSavedMidiDevice();
+    // The computer keyboard's map and the MIDI input, which plays into it.
+    m_input->start();
     // 3. Sound and recording settings, and the saved instrument.
     LoadSoundSettings();
     // 4. The saved language, if any.
@@ -290,12 +328,15 @@ void LoadSoundSettings()
     SelectInstrument(MidiChannel, static_cast<std::int16_t>(instrument));
 }
 
-void frmUtama::imgTuts_MouseDown(std::int16_t index, std::int16_t, std::int16_t, float, float)
+void frmUtama::imgTuts_MouseDown(std::int16_t index, std::int16_t, std::int16_t, float, float, std::int16_t velocity)
 {
     if (index < 0 || index >= kKeyCount)
         return;
     key(index)->setPicture(&KeyPicture(index, true));
-    StartNote(index);
+    if (velocity == kVolumeVelocity)
+        StartNote(index);
+    else
+        StartNoteAtVelocity(index, velocity);
     if (NotePlaying)
         return;
     LastKey = index;
@@ -311,9 +352,10 @@ void frmUtama::imgTuts_MouseUp(std::int16_t index, std::int16_t, std::int16_t, f
     StopNote(index);
 }
 
-void frmUtama::keyDown(std::int16_t index, std::int16_t button, std::int16_t shift, float x, float y)
+void frmUtama::keyDown(std::int16_t index, std::int16_t button, std::int16_t shift, float x, float y,
+                       std::int16_t velocity)
 {
-    imgTuts_MouseDown(index, button, shift, x, y);
+    imgTuts_MouseDown(index, button, shift, x, y, velocity);
 }
 
 void frmUtama::keyUp(std::int16_t index, std::int16_t button, std::int16_t shift, float x, float y)
@@ -324,6 +366,11 @@ void frmUtama::keyUp(std::int16_t index, std::int16_t button, std::int16_t shift
 bool frmUtama::keyShowsPressed(int index) const
 {
     return key(index)->picture() == &KeyPicture(index, true);
+}
+
+void frmUtama::showKeyReleased(int index)
+{
+    key(index)->setPicture(&KeyPicture(index, false));
 }
 
 void frmUtama::KeyToSymbol()
