@@ -6,6 +6,7 @@
 #include "app/pianoinput.h"
 #include "app/kit/captions.h"
 #include "app/kit/globals.h"
+#include "app/kit/keypictures.h"
 #include "app/kit/modtransparan.h"
 #include "app/kit/shutdown.h"
 #include "app/kit/windowkit.h"
@@ -232,6 +233,7 @@ frmUtama::frmUtama()
     // dialogs' owner, the keys, and the language step of the windows' loads.
     SetDialogOwner(this);
     SetKeyboardPort(this);
+    SetKeyPictureSource(&KeyPicture);
     InstallLanguage();
 
     // Bottom of the stacking order first; each later element lies over the ones before.
