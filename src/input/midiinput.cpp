@@ -159,30 +159,12 @@ void MidiInput::drop(const QString &id)
     const int number = it->second.number;
     // Closed first, so that nothing more of it arrives once its notes end.
     m_connections.erase(it);
-    endHeldNotes(number);
-}
-
-void MidiInput::endHeldNotes(int connection)
-{
-    for (auto it = m_held.begin(); it != m_held.end();) {
-        if (it->first.first != connection) {
-            ++it;
-            continue;
-        }
-        const int note = it->first.second;
-        for (auto key = it->second.rbegin(); key != it->second.rend(); ++key) {
-            if (*key >= 0)
-                ReleasePianoKey(static_cast<std::int16_t>(*key));
-            else
-                StopMidiNote(note);
-        }
-        it = m_held.erase(it);
-    }
+    m_router.endNotesOf(number);
 }
 
 void MidiInput::forgetHeldNotes()
 {
-    m_held.clear();
+    m_router.forget();
 }
 
 void MidiInput::play(int connection, const std::vector<unsigned char> &bytes, std::int64_t arrivedNs)
@@ -192,24 +174,32 @@ void MidiInput::play(int connection, const std::vector<unsigned char> &bytes, st
     bool live = false;
     for (const auto &[id, c] : m_connections)
         live = live || c.number == connection;
-    if (!live || bytes.size() < 2)
+    if (!live)
+        return;
+    if (!bytes.empty() && (bytes[0] & 0xF0) == 0x90 && bytes.size() > 2 && bytes[2] > 0)
+        m_lastArrival = arrivedNs;
+    m_router.play(connection, bytes);
+}
+
+void MidiRouter::play(int source, const std::vector<unsigned char> &bytes)
+{
+    if (bytes.size() < 2)
         return;
     const int kind = bytes[0] & 0xF0;
     const int data1 = bytes[1] & 0x7F;
     const int data2 = bytes.size() > 2 ? bytes[2] & 0x7F : 0;
     if (kind == 0x90 && data2 > 0) {
         const int key = data1 - 48 - BaseKey;
-        if (key >= 0 && key < kNoteKeyCount) {
+        const bool onTheKeys = key >= 0 && key < kNoteKeyCount;
+        if (onTheKeys)
             PressPianoKey(static_cast<std::int16_t>(key), 1, 0, 0, 0, static_cast<std::int16_t>(data2));
-        } else {
+        else
             StartMidiNote(data1, data2);
-        }
-        m_held[{connection, data1}].push_back(key >= 0 && key < kNoteKeyCount ? key : -1);
-        m_lastArrival = arrivedNs;
+        m_held[{source, data1}].push_back(onTheKeys ? key : -1);
         return;
     }
     if (kind == 0x80 || kind == 0x90) {
-        const auto it = m_held.find({connection, data1});
+        const auto it = m_held.find({source, data1});
         if (it == m_held.end())
             return;
         const int key = it->second.back();
@@ -238,4 +228,31 @@ void MidiInput::play(int connection, const std::vector<unsigned char> &bytes, st
     default:
         break; // program changes and the rest: the player chooses the instrument here
     }
+}
+
+void MidiRouter::endNotesOf(int source)
+{
+    for (auto it = m_held.begin(); it != m_held.end();) {
+        if (it->first.first != source) {
+            ++it;
+            continue;
+        }
+        const int note = it->first.second;
+        for (auto key = it->second.rbegin(); key != it->second.rend(); ++key) {
+            if (*key >= 0)
+                ReleasePianoKey(static_cast<std::int16_t>(*key));
+            else
+                StopMidiNote(note);
+        }
+        it = m_held.erase(it);
+    }
+}
+
+bool MidiRouter::holds(int source) const
+{
+    for (const auto &[id, keys] : m_held) {
+        if (id.first == source)
+            return true;
+    }
+    return false;
 }

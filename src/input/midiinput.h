@@ -22,6 +22,27 @@
 #include <memory>
 #include <vector>
 
+// What the sources play: note-ons on the 41 keys press them through the
+// keyboard port at their own velocity, other notes sound by number, and a
+// note-off ends what its note-on started, whatever happened to the base key
+// in between. Controllers, pitch bend and pressure go to the current channel.
+class MidiRouter
+{
+public:
+    // A short message from source `source` (any number the caller gives).
+    void play(int source, const std::vector<unsigned char> &bytes);
+    // Ends every note the source holds (it went away).
+    void endNotesOf(int source);
+    // Forgets every held note without ending it (panic has silenced them).
+    void forget() { m_held.clear(); }
+    bool holds(int source) const;
+
+private:
+    // What each source's notes pressed, latest last: a piano key, or -1 for
+    // a note beyond the keys.
+    std::map<std::pair<int, int>, std::vector<int>> m_held;
+};
+
 enum class MidiInputMode
 {
     None = 0,
@@ -77,7 +98,6 @@ private:
     void connectWanted();
     void drop(const QString &id);
     bool wanted(const MidiSource &source) const;
-    void endHeldNotes(int connection);
 
     struct Connection
     {
@@ -89,9 +109,7 @@ private:
     MidiSourceList m_list;
     QList<MidiSource> m_sources;
     std::map<QString, Connection> m_connections; // by MidiSource::id()
-    // What each connection's notes pressed, latest last: a piano key, or -1
-    // for a note beyond the keys (sounded by its number).
-    std::map<std::pair<int, int>, std::vector<int>> m_held;
+    MidiRouter m_router;
     MidiInputMode m_mode = MidiInputMode::None;
     QString m_port;
     QTimer m_poll;
