@@ -20,8 +20,9 @@ void KeyImage::setVelocityByPosition(bool on)
     s_velocityByPosition = on;
 }
 
-void KeyImage::setLabel(const QStringList &lines)
+void KeyImage::setLabel(const QStringList &lines, const QString &text)
 {
+    m_labelText = text.isEmpty() ? lines.join(QLatin1Char(' ')) : text;
     if (m_label == lines)
         return;
     m_label = lines;

@@ -21,11 +21,12 @@ public:
     void setPicture(const QImage *picture);
     const QImage *picture() const { return m_picture; }
 
-    // Lines of the label, top first; an empty list draws none.
-    void setLabel(const QStringList &lines);
-    // The label as one text, its lines joined by a space (what a screen
-    // reader may read out with the key's name).
-    QString labelText() const { return m_label.join(QLatin1Char(' ')); }
+    // Lines of the label, top first; an empty list draws none. The text is
+    // the label read as one ("C♯4" for the lines "C♯" and "4"); by default
+    // the lines joined by a space.
+    void setLabel(const QStringList &lines, const QString &text = {});
+    // The label as one text: what a screen reader may read with the key.
+    QString labelText() const { return m_labelText; }
 
     // For every key: a press plays at a velocity by its height on the key.
     static void setVelocityByPosition(bool on);
@@ -39,6 +40,7 @@ private:
     int m_index;
     const QImage *m_picture = nullptr;
     QStringList m_label;
+    QString m_labelText;
 };
 
 // The button numbers the key handlers receive: 1 left, 2 right, 4 middle.

@@ -64,9 +64,11 @@ void PianoInput::updateLabels()
     KeyImage::setVelocityByPosition(input->velocityByPosition());
     for (int k = 0; k < frmUtama::kKeyCount; ++k) {
         QStringList lines;
+        QString text;
         switch (input->labels()) {
         case KeyLabels::NoteNames:
             lines = noteNameLines(k);
+            text = lines.join(QString());
             break;
         case KeyLabels::ComputerKeys:
             lines = computerKeyLines(k);
@@ -74,7 +76,7 @@ void PianoInput::updateLabels()
         case KeyLabels::Off:
             break;
         }
-        m_piano->key(k)->setLabel(lines);
+        m_piano->key(k)->setLabel(lines, text);
     }
 }
 
@@ -91,8 +93,8 @@ bool PianoInput::eventFilter(QObject *watched, QEvent *event)
         // With a modifier held the key is a shortcut, not a note.
         const bool plain = (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) == 0;
         const bool taken = event->type() == QEvent::KeyPress
-            ? plain && input->keyPress(code, key->isAutoRepeat())
-            : input->keyRelease(code, key->isAutoRepeat());
+            ? plain && input->keyPress(code, key->isAutoRepeat(), key->timestamp())
+            : input->keyRelease(code, key->isAutoRepeat(), key->timestamp());
         if (taken)
             event->accept();
         return taken;

@@ -321,7 +321,7 @@ void frmInput::keyPressEvent(QKeyEvent *event)
     const auto code = static_cast<KeyCode>(event->nativeScanCode());
     KeyboardInput *input = KeyboardInput::instance();
     if (m_waiting == Waiting::Nothing) {
-        if (!input->keyPress(code, event->isAutoRepeat()))
+        if (!input->keyPress(code, event->isAutoRepeat(), event->timestamp()))
             QWidget::keyPressEvent(event);
         return;
     }
@@ -353,6 +353,7 @@ void frmInput::keyPressEvent(QKeyEvent *event)
 
 void frmInput::keyReleaseEvent(QKeyEvent *event)
 {
-    if (!KeyboardInput::instance()->keyRelease(static_cast<KeyCode>(event->nativeScanCode()), event->isAutoRepeat()))
+    if (!KeyboardInput::instance()->keyRelease(static_cast<KeyCode>(event->nativeScanCode()), event->isAutoRepeat(),
+                                               event->timestamp()))
         QWidget::keyReleaseEvent(event);
 }

@@ -74,7 +74,7 @@ void KeyboardInput::setVelocityByPosition(bool on)
     emit changed();
 }
 
-bool KeyboardInput::keyPress(KeyCode code, bool autoRepeat)
+bool KeyboardInput::keyPress(KeyCode code, bool autoRepeat, unsigned long stamp)
 {
     const bool ours = code == kEscapeKeyCode || code == kSpaceKeyCode || code == m_map.octaveDownKey()
         || code == m_map.octaveUpKey() || m_map.mappedKey(code) >= 0;
@@ -84,6 +84,12 @@ bool KeyboardInput::keyPress(KeyCode code, bool autoRepeat)
     // out the grace), so it sounds on.
     if (autoRepeat || m_held.count(code)) {
         m_releasing.erase(code);
+        return true;
+    }
+    const auto released = m_releaseStamps.find(code);
+    if (stamp != 0 && released != m_releaseStamps.end() && stamp >= released->second
+        && stamp - released->second <= kRepeatStampMs) {
+        m_held[code] = kHeldNothing;
         return true;
     }
     if (code == kEscapeKeyCode) {
@@ -110,12 +116,13 @@ bool KeyboardInput::keyPress(KeyCode code, bool autoRepeat)
     return true;
 }
 
-bool KeyboardInput::keyRelease(KeyCode code, bool autoRepeat)
+bool KeyboardInput::keyRelease(KeyCode code, bool autoRepeat, unsigned long stamp)
 {
     if (!m_held.count(code))
         return false;
     if (autoRepeat)
         return true;
+    m_releaseStamps[code] = stamp;
     m_releasing[code] = nowMs();
     if (!m_graceTimer.isActive())
         m_graceTimer.start(kReleaseGraceMs);

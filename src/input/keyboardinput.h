@@ -11,7 +11,10 @@
 // servers send a repeat as a release and a new press a few milliseconds
 // apart, without the flag; so a release waits a moment (kReleaseGraceMs)
 // before it ends the note, and a press of the same key within that moment
-// is taken for the repeat it is.
+// is taken for the repeat it is. Should the program be too busy to see the
+// press within that moment, the window system's time stamps still tell:
+// a press stamped within kRepeatStampMs of its key's release is a repeat,
+// no hand is that fast, and it strikes nothing.
 
 #include "input/keymap.h"
 
@@ -32,6 +35,7 @@ class KeyboardInput : public QObject
     Q_OBJECT
 public:
     static constexpr int kReleaseGraceMs = 30;
+    static constexpr unsigned long kRepeatStampMs = 2;
 
     static KeyboardInput *instance();
 
@@ -46,10 +50,11 @@ public:
     bool velocityByPosition() const { return m_velocityByPosition; }
     void setVelocityByPosition(bool on);
 
-    // A key event of the piano window, by keycode. True when the key is the
-    // piano's (mapped, an octave key, space or Escape), so the window takes it.
-    bool keyPress(KeyCode code, bool autoRepeat);
-    bool keyRelease(KeyCode code, bool autoRepeat);
+    // A key event of the piano window, by keycode, with the window system's
+    // time stamp in ms (0: none). True when the key is the piano's (mapped,
+    // an octave key, space or Escape), so the window takes it.
+    bool keyPress(KeyCode code, bool autoRepeat, unsigned long stamp = 0);
+    bool keyRelease(KeyCode code, bool autoRepeat, unsigned long stamp = 0);
 
     // Focus lost, the window hidden, a modal dialog opened: every key held
     // is released now, the sustain pedal too.
@@ -84,7 +89,8 @@ private:
     KeyLabels m_labels = KeyLabels::Off;
     bool m_velocityByPosition = false;
     std::map<KeyCode, int> m_held;
-    std::map<KeyCode, qint64> m_releasing; // keycode -> when its release came (ms since epoch of m_clock)
+    std::map<KeyCode, qint64> m_releasing; // keycode -> when its release came (monotonic ms)
+    std::map<KeyCode, unsigned long> m_releaseStamps; // keycode -> its last release's time stamp
     QTimer m_graceTimer;
 };
 

@@ -85,6 +85,19 @@ TEST_F(ComputerKeyboard, AutoRepeatNeverStrikesAgain)
     input->keyPress(X, false);
     release(X);
     EXPECT_EQ(keys.played.size(), 4u);
+
+    // Too busy to see the repeat's press within the grace: its time stamp,
+    // the release's own, still tells it from a new stroke.
+    keys.played.clear();
+    input->keyPress(X, false, 1000);
+    input->keyRelease(X, false, 1500);
+    QTest::qWait(KeyboardInput::kReleaseGraceMs + 30);
+    input->keyPress(X, false, 1500);
+    input->keyRelease(X, false, 1540);
+    QTest::qWait(KeyboardInput::kReleaseGraceMs + 30);
+    input->keyPress(X, false, 1700);
+    release(X);
+    EXPECT_EQ(keys.played, (std::vector<PlayedKey>{Down(2), Up(2), Down(2), Up(2)}));
 }
 
 TEST_F(ComputerKeyboard, OctaveKeysShiftTheMapAndHeldKeysEndWhatTheyStarted)
