@@ -13,6 +13,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libfluidsynth-dev libjack-jackd2-dev fluid-soundfont-gm
   librtmidi-dev librtaudio-dev libasound2-dev libsndfile1-dev libsqlite3-dev
+  libxkbcommon-dev libxkbcommon-x11-dev
   libgtest-dev libbenchmark-dev
   fonts-dejavu-core fonts-dejavu-extra fonts-routed-gothic fonts-roboto-slab fonts-liberation
   fonts-urw-base35 fonts-comic-neue
@@ -21,6 +22,9 @@ if [ "$mode" = test ]; then
   # The test run needs a JACK server for the external MIDI path and a private
   # PulseAudio for the recording path; neither needs a sound card.
   packages+=(jackd2 pulseaudio pulseaudio-utils)
+  # Auto-repeat is tried on a real X server: Xvfb, its repeat switched on
+  # with xset, a key held through XTest by xdotool.
+  packages+=(xvfb xdotool x11-xserver-utils)
 fi
 
 missing=()
