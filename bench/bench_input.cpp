@@ -161,6 +161,21 @@ void BM_JackMidiInputToNoteOn(benchmark::State &state)
 }
 BENCHMARK(BM_JackMidiInputToNoteOn)->UseManualTime()->Iterations(300);
 
+// One look at the MIDI sources, as the input engine takes it four times a
+// second while the program idles: the sequencer's clients and one request
+// to the JACK server, when they are there.
+void BM_PollMidiSources(benchmark::State &state)
+{
+    MidiSourceList list;
+    list.list();
+    std::size_t seen = 0;
+    for (auto _ : state)
+        seen = static_cast<std::size_t>(list.list().size());
+    state.counters["sources"] = static_cast<double>(seen);
+    state.counters["jack"] = JackServerAnswers() ? 1 : 0;
+}
+BENCHMARK(BM_PollMidiSources)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 int main(int argc, char **argv)
