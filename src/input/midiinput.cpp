@@ -50,6 +50,8 @@ void MidiInput::start()
     m_port = ReadSetting(Setting::MidiInputPort);
     if (m_mode == MidiInputMode::OnePort && m_port.isEmpty())
         m_mode = MidiInputMode::AllInputs;
+    if (!m_list)
+        m_list = std::make_unique<MidiSourceList>();
     pollNow();
     m_poll.start();
 }
@@ -59,6 +61,8 @@ void MidiInput::stop()
     m_poll.stop();
     while (!m_connections.empty())
         drop(m_connections.begin()->first);
+    m_list.reset();
+    m_sources.clear();
 }
 
 void MidiInput::choose(MidiInputMode mode, const QString &port)
@@ -105,7 +109,9 @@ bool MidiInput::wanted(const MidiSource &source) const
 
 void MidiInput::poll()
 {
-    const QList<MidiSource> now = m_list.list();
+    if (!m_list)
+        return;
+    const QList<MidiSource> now = m_list->list();
     const bool changed = now != m_sources;
     m_sources = now;
     if (changed) {

@@ -61,7 +61,8 @@ public:
 
     // Reads the stored choice and starts watching the sources.
     void start();
-    // Ends every held note and lets every source go.
+    // Ends every held note and lets every source go, and the sequencer and
+    // JACK server with them (a start looks them up afresh).
     void stop();
 
     // Saves the choice (the port by its name) and connects accordingly.
@@ -106,7 +107,7 @@ private:
         std::unique_ptr<MidiSourceConnection> port;
     };
 
-    MidiSourceList m_list;
+    std::unique_ptr<MidiSourceList> m_list;
     QList<MidiSource> m_sources;
     std::map<QString, Connection> m_connections; // by MidiSource::id()
     MidiRouter m_router;

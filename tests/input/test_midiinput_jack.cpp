@@ -1,8 +1,13 @@
-// A MIDI keyboard end to end through the JACK server the test run starts: a
-// client of the test plays into the piano's MIDI input, the built-in
+// A MIDI keyboard end to end through JACK: a client of the test plays into
+// the piano's MIDI input, the built-in
 // synthesizer renders the note, the key goes down, the symbol lands in the
 // Note View; a note beyond the keys only sounds; and the client's port going
 // away ends its note.
+//
+// The test runs its own JACK server (on the dummy driver, as the test run's
+// is) under a name of its own: every piano of the test run listens to "All
+// inputs", and a keyboard on the shared server would play into the other
+// tests' pianos running beside this one.
 
 #include "inputfixture.h"
 
@@ -11,6 +16,8 @@
 #include "notes/notesymbols.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <rtmidi/RtMidi.h>
 
@@ -40,10 +47,58 @@ qint64 MsUntil(Condition condition, int timeoutMs = 5000)
     return condition() ? clock.elapsed() : -1;
 }
 
+// A JACK server of this process's own, the default server of libjack here
+// while it lives.
+class PrivateJackServer
+{
+public:
+    PrivateJackServer()
+        : m_name(QStringLiteral("ondavel-input-test-%1").arg(::getpid()))
+        , m_previous(qgetenv("JACK_DEFAULT_SERVER"))
+    {
+        const QString jackd = QStandardPaths::findExecutable(QStringLiteral("jackd"));
+        if (jackd.isEmpty())
+            return;
+        m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_server.setStandardOutputFile(QProcess::nullDevice());
+        m_server.start(jackd, {QStringLiteral("-n"), m_name, QStringLiteral("--no-realtime"), QStringLiteral("-d"),
+                               QStringLiteral("dummy"), QStringLiteral("-r"), QStringLiteral("48000"),
+                               QStringLiteral("-p"), QStringLiteral("256")});
+        if (!m_server.waitForStarted(5000))
+            return;
+        qputenv("JACK_DEFAULT_SERVER", m_name.toUtf8());
+        for (int tries = 0; tries < 100 && !m_running; ++tries) {
+            m_running = JackServerAnswers();
+            if (!m_running)
+                QTest::qWait(50);
+        }
+    }
+    ~PrivateJackServer()
+    {
+        if (m_previous.isNull())
+            qunsetenv("JACK_DEFAULT_SERVER");
+        else
+            qputenv("JACK_DEFAULT_SERVER", m_previous);
+        m_server.terminate();
+        if (!m_server.waitForFinished(5000))
+            m_server.kill();
+        m_server.waitForFinished(2000);
+    }
+    bool running() const { return m_running; }
+
+private:
+    QString m_name;
+    QByteArray m_previous;
+    QProcess m_server;
+    bool m_running = false;
+};
+
 TEST(MidiInputJack, AKeyboardPlaysThePianoAndItsDepartureEndsItsNote)
 {
-    if (!JackServerAnswers())
-        GTEST_SKIP() << "no JACK server answers; scripts/run-tests.sh starts one (jackd -d dummy)";
+    MidiInput::stopIfRunning(); // let go of any server an earlier test looked at
+    const PrivateJackServer server;
+    if (!server.running())
+        GTEST_SKIP() << "no JACK server of the test's own could be started (jackd -d dummy; package jackd2)";
     TempSettings settings;
     ErrorBoxCatcher errors;
     SetSynthAudioOutput(false);
@@ -71,12 +126,13 @@ TEST(MidiInputJack, AKeyboardPlaysThePianoAndItsDepartureEndsItsNote)
         EXPECT_FALSE(name.startsWith(QStringLiteral("Ondavel:"))) << name.toStdString();
 
     // Below the keys: it sounds, and shows and writes nothing.
+    const QString written = frmNote::instance()->note().text();
     const unsigned char low[] = {0x90, 30, 90};
     keyboard->sendMessage(low, 3);
     EXPECT_GE(MsUntil([&] { return Peak(synth, 256) > 0.01f; }), 0) << "note 30 never sounded";
     for (int k = 0; k < frmUtama::kKeyCount; ++k)
         EXPECT_FALSE(piano->keyShowsPressed(k)) << k;
-    EXPECT_FALSE(frmNote::exists() && !frmNote::instance()->note().text().isEmpty());
+    EXPECT_EQ(frmNote::instance()->note().text(), written);
     const unsigned char lowOff[] = {0x80, 30, 0};
     keyboard->sendMessage(lowOff, 3);
 
@@ -85,7 +141,7 @@ TEST(MidiInputJack, AKeyboardPlaysThePianoAndItsDepartureEndsItsNote)
     keyboard->sendMessage(middleC, 3);
     ASSERT_GE(MsUntil([&] { return piano->keyShowsPressed(12); }), 0);
     EXPECT_EQ(LastMidiMessage, NoteOnMessage(0, 60, 100));
-    EXPECT_EQ(frmNote::instance()->note().text(), QLatin1Char(' ') + SymbolOfKey(12));
+    EXPECT_EQ(frmNote::instance()->note().text(), written + QLatin1Char(' ') + SymbolOfKey(12));
     EXPECT_GT(Peak(synth, 4800), 0.01f);
 
     // Unplugged with the key held: the note ends within half a second, and
