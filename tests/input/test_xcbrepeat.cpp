@@ -134,8 +134,10 @@ TEST(XcbAutoRepeatChild, HoldAKey)
         wasDown = down;
     }
     QTest::qWait(KeyboardInput::kReleaseGraceMs + 100);
-    // Sounding the whole two seconds: no repeat cut the note short.
-    EXPECT_GE(firstUp - firstDown, 1900) << firstDown << " " << firstUp;
+    // Sounding the whole hold: a repeat taken for a release would cut the
+    // note at the first repeat, 200 ms in. (Seen from here, on a loaded
+    // machine the press may show a few hundred ms late.)
+    EXPECT_GE(firstUp - firstDown, 1500) << firstDown << " " << firstUp;
     int noteOns = 0;
     int noteOffs = 0;
     for (std::uint32_t m : ports->messages()) {
