@@ -2,7 +2,8 @@
 
 // One key of the keyboard: shows its released or pressed picture, stretched to
 // its rectangle, and plays presses and releases of any button through the
-// keyboard port, which the main window routes to its key handlers. Qt's implicit grab keeps the mouse on the key from press to release.
+// keyboard port, which the main window routes to its key handlers. Qt's
+// implicit grab keeps the mouse on the key from press to release.
 // A label (a note name, the computer keys that play it) is drawn into the key
 // cap, near its front edge; with velocity by position on, a click near the
 // front edge plays at the Volume and one near the back softer.

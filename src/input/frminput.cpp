@@ -84,8 +84,8 @@ frmInput::frmInput()
     picPiano = named(new InputPiano(this), "picPiano");
     picPiano->setGeometry(20, 40, 480, 86);
 
-    lblHint = named(new QLabel(QStringLiteral("Click a piano key, then press the computer key that is to play it."), this),
-                    "lblHint");
+    lblHint = named(new QLabel(this), "lblHint");
+    lblHint->setText(QStringLiteral("Click a piano key, then press the computer key that is to play it."));
     lblHint->setGeometry(20, 132, 480, 16);
     lblKey = named(new QLabel(this), "lblKey");
     lblKey->setGeometry(20, 152, 320, 18);
@@ -107,7 +107,8 @@ frmInput::frmInput()
     fraLabels = named(new QGroupBox(QStringLiteral("Labels on the keys"), this), "fraLabels");
     fraLabels->setGeometry(268, 180, 232, 70);
     const char *labelNames[3] = {"optLabels0", "optLabels1", "optLabels2"};
-    const QString labelTexts[3] = {QStringLiteral("Off"), QStringLiteral("Note names"), QStringLiteral("Computer keys")};
+    const QString labelTexts[3] = {QStringLiteral("Off"), QStringLiteral("Note names"),
+                                   QStringLiteral("Computer keys")};
     for (int i = 0; i < 3; ++i) {
         auto *option = named(new QRadioButton(labelTexts[i], fraLabels), labelNames[i]);
         option->setGeometry(10, 16 + 17 * i, 210, 17);

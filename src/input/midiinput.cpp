@@ -141,15 +141,17 @@ void MidiInput::connectWanted()
             continue;
         const int number = ++m_lastNumber;
         QPointer<MidiInput> self(this);
-        auto port = MidiSourceConnection::open(s, [self, number](const std::vector<unsigned char> &bytes, std::int64_t at) {
+        const auto deliver = [self, number](const std::vector<unsigned char> &bytes, std::int64_t at) {
             // On RtMidi's thread: played on the engine's own.
             QMetaObject::invokeMethod(
-                self.data(), [self, number, bytes, at] {
+                self.data(),
+                [self, number, bytes, at] {
                     if (self)
                         self->play(number, bytes, at);
                 },
                 Qt::QueuedConnection);
-        });
+        };
+        auto port = MidiSourceConnection::open(s, deliver);
         // A source that refuses is tried again at the next poll.
         if (!port)
             continue;

@@ -79,7 +79,8 @@ struct MidiSourceList::Impl
             seqTried = true;
             snd_lib_error_set_handler(&quietAlsa);
             snd_seq_t *handle = nullptr;
-            if (::access("/dev/snd/seq", R_OK | W_OK) == 0 && snd_seq_open(&handle, "default", SND_SEQ_OPEN_INPUT, SND_SEQ_NONBLOCK) == 0)
+            if (::access("/dev/snd/seq", R_OK | W_OK) == 0
+                && snd_seq_open(&handle, "default", SND_SEQ_OPEN_INPUT, SND_SEQ_NONBLOCK) == 0)
                 seq.reset(handle);
         }
         if (!seq)
@@ -224,7 +225,8 @@ std::unique_ptr<MidiSourceConnection> MidiSourceConnection::open(const MidiSourc
         c->d->in->setErrorCallback(&collectInputError, &c->d->errors);
         // RtMidi names an ALSA port "client:port C:P"; a JACK one by its
         // full name.
-        const std::string wanted = (source.kind == MidiSource::Kind::Alsa ? QLatin1Char(' ') + source.address : source.address).toStdString();
+        const QString suffix = source.kind == MidiSource::Kind::Alsa ? QLatin1Char(' ') + source.address : source.address;
+        const std::string wanted = suffix.toStdString();
         const unsigned int count = c->d->in->getPortCount();
         for (unsigned int i = 0; i < count; ++i) {
             const std::string name = c->d->in->getPortName(i);

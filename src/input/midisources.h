@@ -30,7 +30,10 @@ struct MidiSource
     bool echoes = false;
 
     QString id() const { return (kind == Kind::Alsa ? QStringLiteral("alsa:") : QStringLiteral("jack:")) + address; }
-    bool operator==(const MidiSource &other) const { return kind == other.kind && address == other.address && name == other.name; }
+    bool operator==(const MidiSource &other) const
+    {
+        return kind == other.kind && address == other.address && name == other.name;
+    }
 };
 
 class MidiSourceList

@@ -200,8 +200,10 @@ void SendPitchBend(int value)
 void SendPressure(int status, int data1, int data2)
 {
     const bool kind = status == 0xA0 || status == 0xD0;
-    const bool valid = kind && isChannel(MidiChannel) && isDataByte(data1) && isDataByte(status == 0xD0 ? 0 : data2);
-    sendIfValid(outputFor(MidiOutHandle), valid, pack(status + std::int64_t{MidiChannel}, data1, status == 0xD0 ? 0 : data2));
+    // Channel pressure has one data byte; the packed message's third is 0.
+    const int second = status == 0xD0 ? 0 : data2;
+    const bool valid = kind && isChannel(MidiChannel) && isDataByte(data1) && isDataByte(second);
+    sendIfValid(outputFor(MidiOutHandle), valid, pack(status + std::int64_t{MidiChannel}, data1, second));
 }
 
 void SetSustain(bool down)

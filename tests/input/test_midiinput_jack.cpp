@@ -59,8 +59,8 @@ public:
         const QString jackd = QStandardPaths::findExecutable(QStringLiteral("jackd"));
         if (jackd.isEmpty())
             return;
-        m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_server.setStandardOutputFile(QProcess::nullDevice());
+        m_server.setStandardErrorFile(QProcess::nullDevice());
         m_server.start(jackd, {QStringLiteral("-n"), m_name, QStringLiteral("--no-realtime"), QStringLiteral("-d"),
                                QStringLiteral("dummy"), QStringLiteral("-r"), QStringLiteral("48000"),
                                QStringLiteral("-p"), QStringLiteral("256")});
@@ -124,6 +124,10 @@ TEST(MidiInputJack, AKeyboardPlaysThePianoAndItsDepartureEndsItsNote)
     // Our own output is never taken for an input.
     for (const QString &name : MidiInput::instance()->connectedNames())
         EXPECT_FALSE(name.startsWith(QStringLiteral("Ondavel:"))) << name.toStdString();
+
+    // A connection takes effect at one of the server's next cycles; what is
+    // sent before then is lost, as with any JACK connection being made.
+    QTest::qWait(100);
 
     // Below the keys: it sounds, and shows and writes nothing.
     const QString written = frmNote::instance()->note().text();
