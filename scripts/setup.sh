@@ -13,6 +13,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libfluidsynth-dev libjack-jackd2-dev fluid-soundfont-gm
   librtmidi-dev librtaudio-dev libasound2-dev libsndfile1-dev libsqlite3-dev libsmf-dev
+  libxkbcommon-dev libxkbcommon-x11-dev
   libgtest-dev libbenchmark-dev
   fonts-dejavu-core fonts-dejavu-extra fonts-routed-gothic fonts-roboto-slab fonts-liberation
   fonts-urw-base35 fonts-comic-neue
@@ -26,6 +27,9 @@ if [ "$mode" = test ]; then
   # note files' type and the manual page; dpkg-dev and file let CPack build
   # the Debian package and compute its dependencies.
   packages+=(desktop-file-utils appstream shared-mime-info man-db dpkg-dev file)
+  # Auto-repeat is tried on a real X server: Xvfb, its repeat switched on
+  # with xset, a key held through XTest by xdotool.
+  packages+=(xvfb xdotool x11-xserver-utils)
 fi
 
 missing=()

@@ -26,7 +26,7 @@ public:
     QString text(QAccessible::Text t) const override
     {
         if (t == QAccessible::Name)
-            return KeyAccessibleName(key()->index(), QString());
+            return KeyAccessibleName(key()->index(), key()->labelText());
         return QAccessibleWidget::text(t);
     }
 
@@ -157,5 +157,6 @@ void InstallAccessibility()
 QString KeyAccessibleName(int index, const QString &label)
 {
     const QString note = KeyNoteName(index, CurrentNoteNaming());
-    return label.isEmpty() ? note : note + QLatin1Char(' ') + label;
+    // A label of note names says the name again; it is said once.
+    return label.isEmpty() || label == note ? note : note + QLatin1Char(' ') + label;
 }

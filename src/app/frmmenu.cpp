@@ -4,6 +4,7 @@
 #include "app/frmutama.h"
 #include "app/kit/captions.h"
 #include "app/kit/datafolder.h"
+#include "input/frminput.h"
 #include "midi/frminstrument.h"
 #include "midi/frmvolume.h"
 #include "notes/frmnote.h"
@@ -73,6 +74,11 @@ frmMenu::frmMenu()
     connect(mnuReadme, &QAction::triggered, this, &frmMenu::mnuReadme_Click);
     connect(mnuFHelp, &QAction::triggered, this, &frmMenu::mnuFHelp_Click);
     connect(mnuAbout, &QAction::triggered, this, &frmMenu::mnuAbout_Click);
+
+    // Playing from the computer keyboard and MIDI keyboards joins TOOL last.
+    mnuKeyboardInput = mnuTool->addAction(QStringLiteral("&Keyboard and MIDI Input"));
+    mnuKeyboardInput->setObjectName(QStringLiteral("mnuKeyboardInput"));
+    connect(mnuKeyboardInput, &QAction::triggered, this, &frmMenu::mnuKeyboardInput_Click);
 }
 
 QMenu *frmMenu::menuForLabel(int k) const
@@ -153,6 +159,11 @@ void frmMenu::mnuFHelp_Click()
 void frmMenu::mnuAbout_Click()
 {
     frmAbout::instance()->exec();
+}
+
+void frmMenu::mnuKeyboardInput_Click()
+{
+    ShowModeless(frmInput::instance());
 }
 
 void OpenInNoteView(const QString &path)

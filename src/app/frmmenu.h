@@ -27,6 +27,7 @@ public:
     QAction *mnuReadme = nullptr;
     QAction *mnuFHelp = nullptr;
     QAction *mnuAbout = nullptr;
+    QAction *mnuKeyboardInput = nullptr; // "Keyboard and MIDI Input", the last of TOOL
 
     // The menu that label k (0 MENU, 1 TOOL, 2 HELP) opens.
     QMenu *menuForLabel(int k) const;
@@ -42,6 +43,7 @@ private:
     void mnuReadme_Click();
     void mnuFHelp_Click();
     void mnuAbout_Click();
+    void mnuKeyboardInput_Click();
 };
 
 // Opens a file with the desktop's default application, as a file location

@@ -4,8 +4,10 @@
 #include "app/artwork.h"
 #include "app/frmmenu.h"
 #include "app/keyimage.h"
+#include "app/pianoinput.h"
 #include "app/kit/captions.h"
 #include "app/kit/globals.h"
+#include "app/kit/keypictures.h"
 #include "app/kit/modtransparan.h"
 #include "app/kit/shutdown.h"
 #include "app/kit/windowkit.h"
@@ -90,6 +92,38 @@ protected:
         p.drawText(plate.translated(0, 1), Qt::AlignCenter, QStringLiteral("ONDAVEL"));
         p.setPen(QColor(222, 184, 110));
         p.drawText(plate, Qt::AlignCenter, QStringLiteral("ONDAVEL"));
+        if (SustainDown())
+            paintSustainLamp(p);
+    }
+
+private:
+    // While the sustain pedal is held: a small amber lamp lit at the right
+    // of the front rail, and the word beside it in the nameplate's gold.
+    void paintSustainLamp(QPainter &p)
+    {
+        p.setRenderHint(QPainter::Antialiasing);
+        const QPointF centre(width() - 22.0, height() - 9.0);
+        QRadialGradient glow(centre, 6);
+        glow.setColorAt(0, QColor(255, 214, 120, 200));
+        glow.setColorAt(1, QColor(255, 170, 40, 0));
+        p.setPen(Qt::NoPen);
+        p.setBrush(glow);
+        p.drawEllipse(centre, 6, 6);
+        QRadialGradient lamp(centre - QPointF(0.8, 0.8), 3);
+        lamp.setColorAt(0, QColor(255, 246, 200));
+        lamp.setColorAt(1, QColor(232, 140, 24));
+        p.setBrush(lamp);
+        p.setPen(QPen(QColor(60, 30, 8), 0.6));
+        p.drawEllipse(centre, 2.6, 2.6);
+        QFont f(QStringLiteral("Routed Gothic Wide"));
+        f.setPixelSize(8);
+        f.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
+        p.setFont(f);
+        const QRectF word(0, height() - 15, width() - 32.0, 12);
+        p.setPen(QColor(40, 20, 8));
+        p.drawText(word.translated(0, 1), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("SUSTAIN"));
+        p.setPen(QColor(250, 200, 110));
+        p.drawText(word, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("SUSTAIN"));
     }
 };
 
@@ -133,6 +167,7 @@ void RunShutdown()
         return;
     s_shutdownDone = true;
     RunShutdownHooks();
+    PianoInput::stop();
     CloseMidiDevice();
 }
 
@@ -168,6 +203,7 @@ frmUtama::frmUtama()
     // dialogs' owner, the keys, and the language step of the windows' loads.
     SetDialogOwner(this);
     SetKeyboardPort(this);
+    SetKeyPictureSource(&KeyPicture);
     InstallLanguage();
     // What a screen reader finds on the keys and the menu labels.
     InstallAccessibility();
@@ -219,6 +255,8 @@ frmUtama::frmUtama()
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         lblMenu[static_cast<std::size_t>(k)] = label;
     }
+
+    m_input = new PianoInput(this);
 }
 
 frmUtama::~frmUtama()
@@ -236,6 +274,8 @@ bool frmUtama::Form_Load()
     }
     // 2. MIDI output device.
     OpenSavedMidiDevice();
+    // The computer keyboard's map and the MIDI input, which plays into it.
+    m_input->start();
     // 3. Sound and recording settings, and the saved instrument.
     LoadSoundSettings();
     // 4. The saved language, if any.
@@ -262,12 +302,15 @@ void LoadSoundSettings()
     SelectInstrument(MidiChannel, static_cast<std::int16_t>(instrument));
 }
 
-void frmUtama::imgTuts_MouseDown(std::int16_t index, std::int16_t, std::int16_t, float, float)
+void frmUtama::imgTuts_MouseDown(std::int16_t index, std::int16_t, std::int16_t, float, float, std::int16_t velocity)
 {
     if (index < 0 || index >= kKeyCount)
         return;
     key(index)->setPicture(&KeyPicture(index, true));
-    StartNote(index);
+    if (velocity == kVolumeVelocity)
+        StartNote(index);
+    else
+        StartNoteAtVelocity(index, velocity);
     if (NotePlaying)
         return;
     LastKey = index;
@@ -283,9 +326,10 @@ void frmUtama::imgTuts_MouseUp(std::int16_t index, std::int16_t, std::int16_t, f
     StopNote(index);
 }
 
-void frmUtama::keyDown(std::int16_t index, std::int16_t button, std::int16_t shift, float x, float y)
+void frmUtama::keyDown(std::int16_t index, std::int16_t button, std::int16_t shift, float x, float y,
+                       std::int16_t velocity)
 {
-    imgTuts_MouseDown(index, button, shift, x, y);
+    imgTuts_MouseDown(index, button, shift, x, y, velocity);
 }
 
 void frmUtama::keyUp(std::int16_t index, std::int16_t button, std::int16_t shift, float x, float y)
@@ -296,6 +340,11 @@ void frmUtama::keyUp(std::int16_t index, std::int16_t button, std::int16_t shift
 bool frmUtama::keyShowsPressed(int index) const
 {
     return key(index)->picture() == &KeyPicture(index, true);
+}
+
+void frmUtama::showKeyReleased(int index)
+{
+    key(index)->setPicture(&KeyPicture(index, false));
 }
 
 void frmUtama::KeyToSymbol()

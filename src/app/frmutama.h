@@ -14,6 +14,7 @@
 
 class QLabel;
 class KeyImage;
+class PianoInput;
 
 class frmUtama : public QWidget, public KeyboardPort
 {
@@ -31,16 +32,24 @@ public:
     // another instance runs (the window has then unloaded itself).
     bool Form_Load();
 
-    // Key press and release; the Note View's playback calls these too.
-    void imgTuts_MouseDown(std::int16_t index, std::int16_t button, std::int16_t shift, float x, float y);
+    // Key press and release; the Note View's playback calls these too. A
+    // press plays at the Volume unless it brings a velocity of its own (a
+    // MIDI keyboard, a click with velocity by position).
+    void imgTuts_MouseDown(std::int16_t index, std::int16_t button, std::int16_t shift, float x, float y,
+                           std::int16_t velocity = kVolumeVelocity);
     void imgTuts_MouseUp(std::int16_t index, std::int16_t button, std::int16_t shift, float x, float y);
 
     // The keyboard port: every key played from elsewhere comes here.
-    void keyDown(std::int16_t index, std::int16_t button, std::int16_t shift, float x, float y) override;
+    void keyDown(std::int16_t index, std::int16_t button, std::int16_t shift, float x, float y,
+                 std::int16_t velocity) override;
     void keyUp(std::int16_t index, std::int16_t button, std::int16_t shift, float x, float y) override;
 
     static bool isWhiteKey(int index);
     bool keyShowsPressed(int index) const;
+    // The released picture, without a note-off (panic has silenced it).
+    void showKeyReleased(int index);
+    // The computer keyboard, MIDI input, labels and sustain pedal.
+    PianoInput *input() const { return m_input; }
     KeyImage *key(int index) const { return imgTuts[static_cast<std::size_t>(index)]; }
 
     // Index of the last key pressed while no playback ran.
@@ -72,6 +81,7 @@ private:
     void lblMenu_Click(int index);
 
     std::array<KeyImage *, kKeyCount> imgTuts{};
+    PianoInput *m_input = nullptr;
     static std::function<void()> s_exitProcess;
 };
 

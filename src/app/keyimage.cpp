@@ -1,9 +1,33 @@
 #include "app/keyimage.h"
 
+#include "app/kit/globals.h"
 #include "app/kit/keyboardport.h"
+#include "app/kit/keypictures.h"
+#include "input/keyboardinput.h"
+#include "notes/notesymbols.h"
 
 #include <QMouseEvent>
 #include <QPainter>
+
+namespace {
+
+bool s_velocityByPosition = false;
+
+} // namespace
+
+void KeyImage::setVelocityByPosition(bool on)
+{
+    s_velocityByPosition = on;
+}
+
+void KeyImage::setLabel(const QStringList &lines, const QString &text)
+{
+    m_labelText = text.isEmpty() ? lines.join(QLatin1Char(' ')) : text;
+    if (m_label == lines)
+        return;
+    m_label = lines;
+    update();
+}
 
 KeyImage::KeyImage(int index, QWidget *parent)
     : QWidget(parent)
@@ -27,6 +51,7 @@ void KeyImage::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawImage(rect(), *m_picture);
+    PaintKeyLabel(p, QRectF(rect()), IsBlackKey(m_index), m_label);
 }
 
 short ButtonNumber(Qt::MouseButton button)
@@ -46,8 +71,11 @@ short ButtonNumber(Qt::MouseButton button)
 void KeyImage::mousePressEvent(QMouseEvent *event)
 {
     event->accept();
+    const std::int16_t velocity = s_velocityByPosition
+        ? static_cast<std::int16_t>(VelocityAtHeight(event->position().y(), height(), NoteVelocity))
+        : kVolumeVelocity;
     PressPianoKey(static_cast<std::int16_t>(m_index), ButtonNumber(event->button()), 0,
-                  static_cast<float>(event->position().x()), static_cast<float>(event->position().y()));
+                  static_cast<float>(event->position().x()), static_cast<float>(event->position().y()), velocity);
 }
 
 void KeyImage::mouseReleaseEvent(QMouseEvent *event)

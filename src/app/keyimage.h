@@ -2,9 +2,14 @@
 
 // One key of the keyboard: shows its released or pressed picture, stretched to
 // its rectangle, and plays presses and releases of any button through the
-// keyboard port, which the main window routes to its key handlers. Qt's implicit grab keeps the mouse on the key from press to release.
+// keyboard port, which the main window routes to its key handlers. Qt's
+// implicit grab keeps the mouse on the key from press to release.
+// A label (a note name, the computer keys that play it) is drawn into the key
+// cap, near its front edge; with velocity by position on, a click near the
+// front edge plays at the Volume and one near the back softer.
 
 #include <QImage>
+#include <QStringList>
 #include <QWidget>
 
 class KeyImage : public QWidget
@@ -17,6 +22,16 @@ public:
     void setPicture(const QImage *picture);
     const QImage *picture() const { return m_picture; }
 
+    // Lines of the label, top first; an empty list draws none. The text is
+    // the label read as one ("C♯4" for the lines "C♯" and "4"); by default
+    // the lines joined by a space.
+    void setLabel(const QStringList &lines, const QString &text = {});
+    // The label as one text: what a screen reader may read with the key.
+    QString labelText() const { return m_labelText; }
+
+    // For every key: a press plays at a velocity by its height on the key.
+    static void setVelocityByPosition(bool on);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -25,6 +40,8 @@ protected:
 private:
     int m_index;
     const QImage *m_picture = nullptr;
+    QStringList m_label;
+    QString m_labelText;
 };
 
 // The button numbers the key handlers receive: 1 left, 2 right, 4 middle.

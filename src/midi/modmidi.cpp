@@ -29,6 +29,40 @@ QString s_soundFontOverride;
 // A release ends what its press started even when the channel or the base
 // key changed in between, and a close ends every note still sounding.
 std::map<std::int16_t, std::vector<std::uint32_t>> s_sounding;
+// The same for notes played by number, beyond the keys.
+std::map<int, std::vector<std::uint32_t>> s_soundingByNote;
+// The channel the sustain pedal went down on, or -1 while it is up.
+int s_sustainChannel = -1;
+
+template<typename Key>
+void owe(std::map<Key, std::vector<std::uint32_t>> &owed, Key key, std::uint32_t noteOff)
+{
+    owed[key].push_back(noteOff);
+}
+
+// Takes the latest note-off owed for key; false when none is owed.
+template<typename Key>
+bool takeOwed(std::map<Key, std::vector<std::uint32_t>> &owed, Key key, std::uint32_t &noteOff)
+{
+    const auto it = owed.find(key);
+    if (it == owed.end())
+        return false;
+    noteOff = it->second.back();
+    it->second.pop_back();
+    if (it->second.empty())
+        owed.erase(it);
+    return true;
+}
+
+template<typename Key>
+void sendAllOwed(MidiSink *out, std::map<Key, std::vector<std::uint32_t>> &owed)
+{
+    for (const auto &[key, noteOffs] : owed) {
+        for (auto it = noteOffs.rbegin(); it != noteOffs.rend(); ++it)
+            out->send(*it);
+    }
+    owed.clear();
+}
 
 std::shared_ptr<MidiPortSource> portSource()
 {
@@ -104,15 +138,20 @@ void runOpenSequence()
 
 void StartNote(std::int16_t key)
 {
+    StartNoteAtVelocity(key, NoteVelocity);
+}
+
+void StartNoteAtVelocity(std::int16_t key, std::int16_t velocity)
+{
     if (key == -1)
         return;
     const std::int64_t note = std::int64_t{BaseKey} + key + 48;
-    LastMidiMessage = pack(144 + std::int64_t{MidiChannel}, note, NoteVelocity);
-    const bool valid = isChannel(MidiChannel) && isDataByte(note) && isDataByte(NoteVelocity);
+    LastMidiMessage = pack(144 + std::int64_t{MidiChannel}, note, velocity);
+    const bool valid = isChannel(MidiChannel) && isDataByte(note) && isDataByte(velocity);
     MidiSink *out = outputFor(MidiOutHandle);
     sendIfValid(out, valid, LastMidiMessage);
     if (out && valid)
-        s_sounding[key].push_back(pack(128 + std::int64_t{MidiChannel}, note, 0));
+        owe(s_sounding, key, pack(128 + std::int64_t{MidiChannel}, note, 0));
 }
 
 void StopNote(std::int16_t key)
@@ -120,18 +159,85 @@ void StopNote(std::int16_t key)
     if (key == -1)
         return;
     MidiSink *out = outputFor(MidiOutHandle);
-    const auto owed = s_sounding.find(key);
-    if (owed != s_sounding.end()) {
-        LastMidiMessage = owed->second.back();
-        owed->second.pop_back();
-        if (owed->second.empty())
-            s_sounding.erase(owed);
+    if (takeOwed(s_sounding, key, LastMidiMessage)) {
         sendIfValid(out, true, LastMidiMessage);
         return;
     }
     const std::int64_t note = std::int64_t{BaseKey} + key + 48;
     LastMidiMessage = pack(128 + std::int64_t{MidiChannel}, note, 0);
     sendIfValid(out, isChannel(MidiChannel) && isDataByte(note), LastMidiMessage);
+}
+
+void StartMidiNote(int note, int velocity)
+{
+    MidiSink *out = outputFor(MidiOutHandle);
+    if (!out || !isChannel(MidiChannel) || !isDataByte(note) || !isDataByte(velocity))
+        return;
+    out->send(pack(144 + std::int64_t{MidiChannel}, note, velocity));
+    owe(s_soundingByNote, note, pack(128 + std::int64_t{MidiChannel}, note, 0));
+}
+
+void StopMidiNote(int note)
+{
+    std::uint32_t noteOff = 0;
+    MidiSink *out = outputFor(MidiOutHandle);
+    if (takeOwed(s_soundingByNote, note, noteOff) && out)
+        out->send(noteOff);
+}
+
+void SendControlChange(int controller, int value)
+{
+    sendIfValid(outputFor(MidiOutHandle), isChannel(MidiChannel) && isDataByte(controller) && isDataByte(value),
+                pack(176 + std::int64_t{MidiChannel}, controller, value));
+}
+
+void SendPitchBend(int value)
+{
+    const bool valid = isChannel(MidiChannel) && value >= 0 && value <= 16383;
+    sendIfValid(outputFor(MidiOutHandle), valid, pack(224 + std::int64_t{MidiChannel}, value & 127, value >> 7));
+}
+
+void SendPressure(int status, int data1, int data2)
+{
+    const bool kind = status == 0xA0 || status == 0xD0;
+    // Channel pressure has one data byte; the packed message's third is 0.
+    const int second = status == 0xD0 ? 0 : data2;
+    const bool valid = kind && isChannel(MidiChannel) && isDataByte(data1) && isDataByte(second);
+    sendIfValid(outputFor(MidiOutHandle), valid, pack(status + std::int64_t{MidiChannel}, data1, second));
+}
+
+void SetSustain(bool down)
+{
+    MidiSink *out = outputFor(MidiOutHandle);
+    if (down) {
+        if (s_sustainChannel >= 0 || !isChannel(MidiChannel))
+            return;
+        s_sustainChannel = MidiChannel;
+        sendIfValid(out, true, pack(176 + std::int64_t{s_sustainChannel}, 64, 127));
+        return;
+    }
+    if (s_sustainChannel < 0)
+        return;
+    sendIfValid(out, true, pack(176 + std::int64_t{s_sustainChannel}, 64, 0));
+    s_sustainChannel = -1;
+}
+
+bool SustainDown()
+{
+    return s_sustainChannel >= 0;
+}
+
+void AllNotesOff()
+{
+    MidiSink *out = outputFor(MidiOutHandle);
+    for (int channel = 0; channel < 16 && out; ++channel) {
+        out->send(pack(176 + channel, 64, 0));
+        out->send(pack(176 + channel, 123, 0));
+        out->send(pack(176 + channel, 120, 0));
+    }
+    s_sounding.clear();
+    s_soundingByNote.clear();
+    s_sustainChannel = -1;
 }
 
 void SelectInstrument(std::int16_t channel, std::int16_t program)
@@ -169,11 +275,13 @@ std::int32_t CloseMidiHandle(std::int32_t handle)
     MidiSink *out = outputFor(handle);
     if (!out)
         return kMidiErrInvalidHandle;
-    for (const auto &[key, noteOffs] : s_sounding) {
-        for (auto it = noteOffs.rbegin(); it != noteOffs.rend(); ++it)
-            out->send(*it);
-    }
-    s_sounding.clear();
+    sendAllOwed(out, s_sounding);
+    sendAllOwed(out, s_soundingByNote);
+    // A pedal held down as the output changes would hold the next output's
+    // notes; the closing one is left with it up.
+    if (s_sustainChannel >= 0)
+        out->send(pack(176 + std::int64_t{s_sustainChannel}, 64, 0));
+    s_sustainChannel = -1;
     s_open = OpenOutput{};
     return kMidiOk;
 }

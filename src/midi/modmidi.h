@@ -16,6 +16,30 @@ class SynthOutput;
 
 void StartNote(std::int16_t key);
 void StopNote(std::int16_t key);
+
+// What a player adds to the keys (a MIDI keyboard, the computer keyboard).
+// Every message goes to the open output on the current channel (MidiChannel).
+//
+// StartNote at a velocity of its own (1..127); owes the same note-off.
+void StartNoteAtVelocity(std::int16_t key, std::int16_t velocity);
+// A note by its MIDI number (0..127), for notes beyond the piano's keys: it
+// sounds, is owed its note-off like a key's note, and panic and a close end
+// it too.
+void StartMidiNote(int note, int velocity);
+void StopMidiNote(int note);
+// A controller (0..127) or the pitch bend (0..16383, 8192 centred), passed on
+// as it came.
+void SendControlChange(int controller, int value);
+void SendPitchBend(int value);
+// Key pressure (status 0xA0) or channel pressure (0xD0), passed on as well.
+void SendPressure(int status, int data1, int data2);
+// The sustain pedal (controller 64); its release goes to the channel its
+// press went to.
+void SetSustain(bool down);
+bool SustainDown();
+// Panic: sustain off, all notes off (controller 123) and all sound off (120)
+// on all 16 channels, and the note-offs owed are forgotten.
+void AllNotesOff();
 void SelectInstrument(std::int16_t channel, std::int16_t program);
 void OpenSavedMidiDevice();
 void OpenCurrentMidiDevice();

@@ -69,6 +69,27 @@ const CaptionRow kCaptions[] = {
 
     // The Note View's export.
     {"frmNote", "cmdExport", "&Ekspor", "&Export"},
+
+    // Playing from the computer keyboard and MIDI keyboards.
+    {"frmMenu", "mnuKeyboardInput", "&Keyboard dan Input MIDI", "&Keyboard and MIDI Input"},
+    {"frmInput", "lblTitle", "Keyboard dan Input MIDI", "Keyboard and MIDI Input"},
+    {"frmInput", "lblHint", "Klik tuts piano, lalu tekan tombol komputer yang akan memainkannya.",
+     "Click a piano key, then press the computer key that is to play it."},
+    {"frmInput", "cmdReset", "&Kembalikan Bawaan", "&Reset to Default"},
+    {"frmInput", "fraOctave", "Tombol oktaf", "Octave keys"},
+    {"frmInput", "lblOctaveDown", "Oktaf turun :", "Octave down :"},
+    {"frmInput", "lblOctaveUp", "Oktaf naik :", "Octave up :"},
+    {"frmInput", "fraLabels", "Label pada tuts", "Labels on the keys"},
+    {"frmInput", "optLabels0", "Tidak ada", "Off"},
+    {"frmInput", "optLabels1", "Nama nada", "Note names"},
+    {"frmInput", "optLabels2", "Tombol komputer", "Computer keys"},
+    {"frmInput", "chkVelocity", "&Kekuatan menurut tempat klik (lebih keras di tepi depan)",
+     "&Velocity by where you click (louder at the front edge)"},
+    {"frmInput", "fraMidi", "Input MIDI", "MIDI input"},
+    {"frmInput", "itmNone", "Tidak ada", "None"},
+    {"frmInput", "itmAll", "Semua input", "All inputs"},
+    {"frmInput", "itmConnected", "Tersambung:", "Connected:"},
+    {"frmInput", "cmdClose", "&Tutup", "&Close"},
 };
 
 // What assistive technology calls the controls whose face says nothing in

@@ -79,6 +79,24 @@ inline const WholeSetting LanguageIndex   {kKeyLanguage,     "Index",     1,    
 inline const TextSetting  LanguageName    {kKeyLanguage,     "Name",      "English",                        {"Indonesia", "English"}};
 // clang-format on
 
+// Playing from the computer keyboard and from a MIDI keyboard, as the
+// "Keyboard and MIDI Input" dialog chooses it. The key map is a text of
+// "keycode=key" pairs (XKB keycodes, keys 0..40) joined by ";"; empty, or any
+// text that is no such map, means the map by position. The MIDI input is 0
+// none, 1 every input, 2 the one port named by "Port".
+inline const QString kKeyKeyboardInput = QStringLiteral("\\Software\\Plunvex\\Ondavel\\Setting\\Keyboard Input");
+inline const QString kKeyMidiInput = QStringLiteral("\\Software\\Plunvex\\Ondavel\\MIDI Input");
+// clang-format off
+//                                             key                value name              default  lowest  highest
+inline const TextSetting  KeyMap             {kKeyKeyboardInput, "Key Map",              {}};
+inline const WholeSetting OctaveDownKey      {kKeyKeyboardInput, "Octave Down Key",      113,     9,      255};
+inline const WholeSetting OctaveUpKey        {kKeyKeyboardInput, "Octave Up Key",        114,     9,      255};
+inline const WholeSetting KeyLabels          {kKeyKeyboardInput, "Key Labels",           0,       0,      2};
+inline const FlagSetting  VelocityByPosition {kKeyKeyboardInput, "Velocity By Position", false};
+inline const WholeSetting MidiInputChoice    {kKeyMidiInput,     "Input",                1,       0,      2};
+inline const TextSetting  MidiInputPort      {kKeyMidiInput,     "Port",                 {}};
+// clang-format on
+
 } // namespace Setting
 
 // Each read sets RegKeyPath to the value's key and leaves the stored text,

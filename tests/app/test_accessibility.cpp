@@ -4,6 +4,7 @@
 #include "app/frmutama.h"
 #include "app/keyimage.h"
 #include "app/kit/globals.h"
+#include "input/frminput.h"
 #include "midi/frminstrument.h"
 #include "midi/frmvolume.h"
 #include "midi/modmidi.h"
@@ -93,6 +94,8 @@ void DeleteDialogs()
         delete frmAbout::instance();
     if (frmRecord::exists())
         delete frmRecord::instance();
+    if (frmInput::exists())
+        delete frmInput::instance();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
@@ -166,8 +169,13 @@ TEST_F(Accessible, EveryKeyIsAButtonNamedByItsNoteInTheCurrentNaming)
     BaseKey = 0;
     LanguageName.clear();
     LanguageApplied = false;
-    // A label shown on the key follows the note.
+    // A label shown on the key follows the note, and a note name is said once.
     EXPECT_EQ(KeyAccessibleName(12, QStringLiteral("Q")), QStringLiteral("C4 Q"));
+    piano->key(12)->setLabel({QStringLiteral("Q")});
+    EXPECT_EQ(Face(piano->key(12))->text(QAccessible::Name), QStringLiteral("C4 Q"));
+    piano->key(12)->setLabel({QStringLiteral("C4")});
+    EXPECT_EQ(Face(piano->key(12))->text(QAccessible::Name), QStringLiteral("C4"));
+    piano->key(12)->setLabel({});
 
     // A screen reader walking the piano window finds all 41.
     QAccessibleInterface *window = Face(piano);
@@ -303,6 +311,7 @@ TEST_F(Accessible, EveryControlOfEveryWindowHasAName)
             [] { return frmNote::instance(); },
             [] { return frmRecord::instance(); },
             [] { return frmAbout::instance(); },
+            [] { return frmInput::instance(); },
             [] { return frmOption::instance(); },
         };
         for (const auto &made : windows) {

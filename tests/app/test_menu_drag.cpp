@@ -38,7 +38,8 @@ TEST(Menus, TheTreeHoldsEveryItemWithItsAccessKey)
     frmMenu *m = frmMenu::instance();
     EXPECT_EQ(captionsOf(m->menuForLabel(0)),
               (QStringList{"&Record Control", "&Volume Control", "-", "&Option", "-", "E&xit"}));
-    EXPECT_EQ(captionsOf(m->menuForLabel(1)), (QStringList{"&Set Instrument", "&Note view"}));
+    // Items added later follow the original ones.
+    EXPECT_EQ(captionsOf(m->menuForLabel(1)), (QStringList{"&Set Instrument", "&Note view", "&Keyboard and MIDI Input"}));
     EXPECT_EQ(captionsOf(m->menuForLabel(2)), (QStringList{"Read &Me", "&Help", "-", "&About"}));
     EXPECT_FALSE(m->isVisible());
 }

@@ -16,10 +16,11 @@ KeyboardPort *InstalledKeyboardPort()
     return s_port;
 }
 
-void PressPianoKey(std::int16_t index, std::int16_t button, std::int16_t shift, float x, float y)
+void PressPianoKey(std::int16_t index, std::int16_t button, std::int16_t shift, float x, float y,
+                   std::int16_t velocity)
 {
     if (s_port)
-        s_port->keyDown(index, button, shift, x, y);
+        s_port->keyDown(index, button, shift, x, y, velocity);
 }
 
 void ReleasePianoKey(std::int16_t index, std::int16_t button, std::int16_t shift, float x, float y)

@@ -8,12 +8,17 @@
 
 #include <cstdint>
 
+// A press that plays at the Volume, as the mouse and the Note View do.
+constexpr std::int16_t kVolumeVelocity = -1;
+
 class KeyboardPort
 {
 public:
     virtual ~KeyboardPort() = default;
-    // Index 0..40; button 1 left, 2 right, 4 middle; x and y within the key.
-    virtual void keyDown(std::int16_t index, std::int16_t button, std::int16_t shift, float x, float y) = 0;
+    // Index 0..40; button 1 left, 2 right, 4 middle; x and y within the key;
+    // velocity 1..127, or kVolumeVelocity for the Volume (NoteVelocity).
+    virtual void keyDown(std::int16_t index, std::int16_t button, std::int16_t shift, float x, float y,
+                         std::int16_t velocity) = 0;
     virtual void keyUp(std::int16_t index, std::int16_t button, std::int16_t shift, float x, float y) = 0;
 };
 
@@ -22,5 +27,6 @@ void SetKeyboardPort(KeyboardPort *port);
 KeyboardPort *InstalledKeyboardPort();
 
 // Through the installed port; nothing happens while none is installed.
-void PressPianoKey(std::int16_t index, std::int16_t button = 1, std::int16_t shift = 0, float x = 0, float y = 0);
+void PressPianoKey(std::int16_t index, std::int16_t button = 1, std::int16_t shift = 0, float x = 0, float y = 0,
+                   std::int16_t velocity = kVolumeVelocity);
 void ReleasePianoKey(std::int16_t index, std::int16_t button = 1, std::int16_t shift = 0, float x = 0, float y = 0);
