@@ -453,7 +453,8 @@ ExportResult frmNote::ExportWave(const NotePerformance &performance, const QStri
 
     // The render runs far faster than the tune plays; a long one shows how
     // far it got and offers Cancel, and the windows keep painting meanwhile.
-    QProgressDialog progress(tr("Exporting \"%1\"...").arg(QFileInfo(path).fileName()), tr("Cancel"), 0, 1000, this);
+    QProgressDialog progress(InShownLanguage("Exporting \"%1\"...", "Mengekspor \"%1\"...").arg(QFileInfo(path).fileName()),
+                             InShownLanguage("Cancel", "Batal"), 0, 1000, this);
     progress.setObjectName(QStringLiteral("exportProgress"));
     progress.setWindowTitle(kProgramTitle);
     progress.setWindowModality(Qt::ApplicationModal);

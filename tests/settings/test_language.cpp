@@ -1,6 +1,7 @@
 #include "windowsfixture.h"
 
 #include "app/frmutama.h"
+#include "app/kit/captions.h"
 #include "app/kit/globals.h"
 #include "midi/frminstrument.h"
 #include "midi/frmvolume.h"
@@ -192,6 +193,17 @@ TEST_F(Language, StartUpWithoutAStoredNameLeavesEverythingBuiltIn)
     EXPECT_TRUE(LanguageName.isEmpty());
     for (const char *window : kAllWindows)
         EXPECT_EQ(CountWindows(window), 0) << window;
+}
+
+TEST_F(Language, CaptionsMadeWhileRunningFollowTheShownLanguage)
+{
+    EXPECT_EQ(InShownLanguage("Cancel", "Batal"), QStringLiteral("Cancel"));
+    ChooseLanguage(QStringLiteral("Indonesia"));
+    EXPECT_EQ(InShownLanguage("Cancel", "Batal"), QStringLiteral("Batal"));
+    ChooseLanguage(QStringLiteral("English"));
+    EXPECT_EQ(InShownLanguage("Cancel", "Batal"), QStringLiteral("Cancel"));
+    ApplyLanguage(QStringLiteral("Klingon"));
+    EXPECT_EQ(InShownLanguage("Cancel", "Batal"), QStringLiteral("Cancel"));
 }
 
 } // namespace

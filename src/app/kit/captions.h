@@ -40,6 +40,11 @@ using LanguageStep = void (*)(const QString &name);
 void InstallLanguageStep(LanguageStep apply);
 void ApplyLanguageByName(const QString &name);
 
+// A caption made while the program runs (a progress window's), in the
+// language whose captions are shown: Indonesian once that language is
+// applied, English otherwise.
+QString InShownLanguage(const char *english, const char *indonesian);
+
 // Called by the loads of the windows that come back fresh after closing
 // (Volume, Instrument, Note View, Record Control): puts LanguageName's
 // captions on the new window once a language has been applied.
