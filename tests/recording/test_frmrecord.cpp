@@ -562,6 +562,7 @@ TEST_F(RecordControl, RecordsTheDesktopsDefaultInputThroughPulseAudio)
                         "when it could start one), so the real audio path is not tested here.";
     SetCaptureFactory(nullptr);
     SetOutputFactory(nullptr);
+    RegWriteString(kKeyRecordOption, QStringLiteral("Source"), QStringLiteral("Microphone"));
 
     // A tone played into the null sink, recorded from its monitor at
     // another rate than it was played.
