@@ -27,10 +27,17 @@ constexpr std::size_t kTapFrameBytes = 2 * sizeof(float);
 // How often the pacer hands sound on.
 constexpr auto kPass = std::chrono::milliseconds(20);
 // The synthesizer delivers in periods of a few milliseconds, a little late
-// now and then; only a pause longer than this is a pause.
-constexpr double kQuietSeconds = 0.1;
-// How far behind the clock the sound may run after a pause before silence
-// takes the place of the time that passed.
+// now and then, and after a stall of its thread it catches up in a burst.
+// While nothing comes, silence fills the time only up to this far behind the
+// clock, so that a late burst still finds its own place.
+constexpr double kHoldBackSeconds = 0.25;
+// Nothing for this long is a pause (the stream corked while the synthesizer
+// is idle), not a late period: when sound comes again, it begins now.
+constexpr double kPauseSeconds = 0.15;
+// When sound comes again after a pause, silence fills the time that passed
+// up to this far behind the clock: its periods came somewhat late, and a take
+// a little behind the clock is made good at the end (or in the next pause),
+// where one ahead of it would stay so.
 constexpr double kSlackSeconds = 0.04;
 
 class SynthCapture final : public CaptureSource, private SynthTap
@@ -60,7 +67,7 @@ public:
         if (!m_ring)
             return QStringLiteral("The piano's sound is not open.");
         m_start = Clock::now();
-        m_lastSound = m_start;
+        m_quietSince = m_start;
         m_stopping = false;
         SetSynthTap(this);
         m_pacer = std::thread([this] { run(); });
@@ -128,20 +135,21 @@ private:
 
     void pass(Clock::time_point now, bool last)
     {
-        const std::size_t frames = takeFromTap();
+        const bool paused = m_quiet && std::chrono::duration<double>(now - m_quietSince).count() > kPauseSeconds;
+        const std::size_t frames = takeFromTap(paused);
         const std::int64_t clock = due(now);
-        const auto slack = static_cast<std::int64_t>(kSlackSeconds * m_format.samplesPerSec);
         if (frames > 0) {
-            // Sound after a pause begins now: the pause is silence.
-            if (m_quiet && m_delivered + std::int64_t(frames) + slack < clock)
-                silence(clock - std::int64_t(frames) - m_delivered);
+            const auto slack = static_cast<std::int64_t>(kSlackSeconds * m_format.samplesPerSec);
+            if (paused)
+                silence(clock - slack - std::int64_t(frames) - m_delivered);
             handOn(frames);
             m_quiet = false;
-            m_lastSound = now;
         } else {
-            m_quiet = true;
-            if (std::chrono::duration<double>(now - m_lastSound).count() > kQuietSeconds)
-                silence(clock - m_delivered);
+            if (!m_quiet) {
+                m_quiet = true;
+                m_quietSince = now;
+            }
+            silence(clock - static_cast<std::int64_t>(kHoldBackSeconds * m_format.samplesPerSec) - m_delivered);
         }
         if (last)
             silence(clock - m_delivered);
@@ -149,7 +157,7 @@ private:
 
     // Moves what the tap delivered into m_out at the recording's rate;
     // returns the frames there.
-    std::size_t takeFromTap()
+    std::size_t takeFromTap(bool paused)
     {
         m_in.clear();
         for (;;) {
@@ -172,7 +180,7 @@ private:
         }
         // A new rate (the synthesizer was opened again), or sound after a
         // pause: nothing of the filter's memory belongs to it.
-        if (rate != m_resampledRate || m_quiet) {
+        if (rate != m_resampledRate || paused) {
             src_reset(m_resampler);
             m_resampledRate = rate;
         }
@@ -253,7 +261,7 @@ private:
     std::int64_t m_delivered = 0;
     bool m_quiet = true;
     Clock::time_point m_start;
-    Clock::time_point m_lastSound;
+    Clock::time_point m_quietSince;
 
     std::thread m_pacer;
     std::mutex m_wakeMutex;
