@@ -132,8 +132,11 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         m_oldHome = qgetenv("HOME");
+        m_oldState = qgetenv("XDG_STATE_HOME");
         QDir().mkpath(home());
         qputenv("HOME", QFile::encodeName(home()));
+        // The notes of takes under way, apart for each test.
+        qputenv("XDG_STATE_HOME", QFile::encodeName(dir.filePath(QStringLiteral("state"))));
         QLocale::setDefault(QLocale::c());
         SetCaptureFactory([this] { return std::make_unique<GeneratedCapture>(capture); });
         SetOutputFactory([this] { return std::make_unique<GeneratedOutput>(played); });
@@ -145,6 +148,7 @@ protected:
         SetOutputFactory(nullptr);
         SetRecordClock(nullptr);
         qputenv("HOME", m_oldHome);
+        qputenv("XDG_STATE_HOME", m_oldState);
     }
 
     // Outputs the players have open, and the samples played so far.
@@ -171,6 +175,8 @@ protected:
     {
         return qEnvironmentVariable("XDG_CACHE_HOME") + QStringLiteral("/ondavel");
     }
+    // The notes of the takes under way.
+    QString NotesFolder() const { return dir.filePath(QStringLiteral("state/ondavel/takes")); }
 
     TempSettings settings;
     QTemporaryDir dir;
@@ -179,4 +185,5 @@ protected:
 
 private:
     QByteArray m_oldHome;
+    QByteArray m_oldState;
 };
