@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QMutexLocker>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <algorithm>
@@ -277,6 +278,31 @@ TEST_F(RecordControl, AFailingStatusEndsTheRecordingSavesItAndSaysWhatFailed)
     ASSERT_TRUE(wav.ok);
     EXPECT_GE(wav.frames(), capture.failAfterFrames);
     EXPECT_EQ(FirstWrongSample(wav, WaveFormat{}), -1);
+}
+
+// Sound the writer could not take in time (a disk far behind the input) is
+// missing from the file; the take says how much when it ends.
+TEST_F(RecordControl, SoundTheDiskCouldNotTakeIsToldWithItsLength)
+{
+    capture.burstFrames = 44100 * 20;
+    capture.delivered = std::make_shared<std::atomic<std::int64_t>>(0);
+    const QString target = path(QStringLiteral("Recorded.wav"));
+    record(window(target), 300);
+    ASSERT_NO_FATAL_FAILURE(expectOneMessage());
+    const QRegularExpressionMatch said =
+        QRegularExpression(QStringLiteral("([0-9.]+) seconds of sound are missing")).match(boxes.texts[0]);
+    ASSERT_TRUE(said.hasMatch()) << boxes.texts[0];
+    const WavFile wav = ReadWav(target);
+    ASSERT_TRUE(wav.ok);
+    const double missing = double(capture.delivered->load() - wav.frames()) / 44100;
+    EXPECT_GT(missing, 5);
+    EXPECT_NEAR(said.captured(1).toDouble(), missing, 0.05);
+
+    // A take that lost nothing says nothing of it.
+    capture.burstFrames = 0;
+    boxes.texts.clear();
+    record(window(target), 300);
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QLatin1Char('\n'));
 }
 
 TEST_F(RecordControl, NoInputDeviceIsToldAtOnceAndNothingIsWrittenOrCounted)
