@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -29,6 +30,8 @@ constexpr int kAnswerMs = 5000;
 // A monitor delivers all the time (silence too) while its sink runs; this
 // long without anything means the server has lost it.
 constexpr qint64 kStallMs = 5000;
+// How long a stopping take waits for the sound of its last moments.
+constexpr auto kCatchUp = std::chrono::milliseconds(250);
 
 // One connection to the sound server, with the thread its callbacks run on.
 // Every call on the context or a stream happens with the loop locked.
@@ -296,6 +299,7 @@ public:
         if (!answered)
             return tr("The sound server did not answer.");
         m_running = true;
+        m_startedAt = std::chrono::steady_clock::now();
         return {};
     }
 
@@ -303,10 +307,9 @@ public:
     {
         if (!m_stream)
             return;
-        PulseConnection::Lock lock(m_server.loop());
-        // What the server has already sent belongs to the recording.
         if (m_running)
-            readAll();
+            catchUp();
+        PulseConnection::Lock lock(m_server.loop());
         m_running = false;
         pa_stream_set_state_callback(m_stream, nullptr, nullptr);
         pa_stream_set_read_callback(m_stream, nullptr, nullptr);
@@ -329,6 +332,33 @@ public:
     }
 
 private:
+    // The take lasts as long as the clock says: the sound of its last moments
+    // is still on its way from the server (a fragment and the server's
+    // latency), so it is waited for a little; what does not come in time, or
+    // a hole the server left, is silence.
+    void catchUp()
+    {
+        const auto stopAt = std::chrono::steady_clock::now();
+        const auto due = static_cast<std::int64_t>(
+            std::chrono::duration<double>(stopAt - m_startedAt).count() * m_format.samplesPerSec + 0.5);
+        const auto deadline = stopAt + kCatchUp;
+        for (;;) {
+            {
+                PulseConnection::Lock lock(m_server.loop());
+                readAll();
+                if (m_delivered >= due || m_broken.load() || std::chrono::steady_clock::now() > deadline) {
+                    if (m_delivered < due) {
+                        m_scratch.assign(std::size_t(due - m_delivered) * std::size_t(m_format.blockAlign()), 0);
+                        m_deliver(m_scratch.data(), std::size_t(due - m_delivered));
+                        m_delivered = due;
+                    }
+                    return;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
     void broke(const QString &why)
     {
         {
@@ -382,6 +412,7 @@ private:
             data = m_scratch.data();
         }
         m_deliver(data, frames);
+        m_delivered += std::int64_t(frames);
         m_lastDelivery.store(NowMs());
     }
 
@@ -390,6 +421,8 @@ private:
     PulseConnection m_server;
     pa_stream *m_stream = nullptr;
     bool m_running = false; // changed with the loop locked
+    std::chrono::steady_clock::time_point m_startedAt;
+    std::int64_t m_delivered = 0; // frames; with the loop locked
     std::vector<unsigned char> m_scratch;
     std::atomic<qint64> m_lastDelivery{0};
     mutable std::mutex m_brokenMutex;

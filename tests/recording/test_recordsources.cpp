@@ -329,7 +329,8 @@ TEST_F(RecordSources, WithNoneChosenTheSourceFollowsTheOutput)
 }
 
 // The desktop's sound is what its default output plays, taken from that
-// output's monitor; 8-bit samples come out signed as the take expects them.
+// output's monitor, for as long as the take ran; 8-bit samples come out
+// signed as the take expects them.
 TEST_F(RecordSources, TheDesktopSoundHoldsWhatTheDefaultOutputPlays)
 {
     if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
@@ -350,10 +351,14 @@ TEST_F(RecordSources, TheDesktopSoundHoldsWhatTheDefaultOutputPlays)
     for (const WaveFormat &format : {WaveFormat{16, 2, 44100}, WaveFormat{8, 2, 48000}}) {
         SCOPED_TRACE(format.bitsPerSample);
         const QString file = path(QStringLiteral("desktop.wav"));
-        record(RecordSource::DesktopSound, format, file, 1500);
+        const Span span = record(RecordSource::DesktopSound, format, file, 1500);
         const WavFile wav = ReadWav(file);
         ASSERT_TRUE(wav.ok);
         EXPECT_EQ(wav.info.samplerate, format.samplesPerSec);
+        // Its last moments are waited for: the take lasts as long as it ran.
+        const double recorded = double(wav.frames()) / format.samplesPerSec;
+        EXPECT_GE(recorded, span.inner * 0.995);
+        EXPECT_LE(recorded, span.outer * 1.005);
         ASSERT_GT(wav.frames(), format.samplesPerSec);
         const sf_count_t from = format.samplesPerSec / 5;
         EXPECT_GT(LeftRms(wav, from, wav.frames()), 4000) << "the recording is (nearly) silent";
