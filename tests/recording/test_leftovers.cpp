@@ -199,6 +199,7 @@ TEST_F(Leftovers, ATakeWithoutANoteIsFoundBesideTheDefaultTargetAndInTheCache)
                                char(half >> 24 & 0xff)};
         raw.write(bytes, 4);
     };
+    QDir().mkpath(CacheFolder());
     const QString inHome = home() + QStringLiteral("/.Recorded.wav.aB3dE9.part");
     const QString inCache = CacheFolder() + QStringLiteral("/.Song.wav.Zz0099.part");
     ASSERT_NO_FATAL_FAILURE(plant(inHome, 8820));
