@@ -4,6 +4,7 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -345,6 +346,8 @@ private:
         for (;;) {
             {
                 PulseConnection::Lock lock(m_server.loop());
+                // Sound from after the stop is none of the take's.
+                m_limit = due;
                 readAll();
                 if (m_delivered >= due || m_broken.load() || std::chrono::steady_clock::now() > deadline) {
                     if (m_delivered < due) {
@@ -400,7 +403,9 @@ private:
     void hand(const void *data, std::size_t bytes)
     {
         const std::size_t unit = std::size_t(m_format.blockAlign());
-        const std::size_t frames = bytes / unit;
+        std::size_t frames = bytes / unit;
+        if (m_limit >= 0)
+            frames = std::size_t(std::clamp<std::int64_t>(m_limit - m_delivered, 0, std::int64_t(frames)));
         if (frames == 0)
             return;
         // A hole in the server's record (nothing was there) is silence.
@@ -423,6 +428,7 @@ private:
     bool m_running = false; // changed with the loop locked
     std::chrono::steady_clock::time_point m_startedAt;
     std::int64_t m_delivered = 0; // frames; with the loop locked
+    std::int64_t m_limit = -1;    // the frames the take ends at, once it stops
     std::vector<unsigned char> m_scratch;
     std::atomic<qint64> m_lastDelivery{0};
     mutable std::mutex m_brokenMutex;
