@@ -3,11 +3,14 @@
 #include "app/frmutama.h"
 #include "app/kit/globals.h"
 #include "app/singleinstance.h"
+#include "recording/leftovers.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -101,6 +104,23 @@ int main(int argc, char **argv)
         box->show();
     };
 
+    AskUser = [](const QString &text, const QString &title, const QStringList &answers) {
+        QWidget *over = frmUtama::exists() && frmUtama::instance()->isVisible() ? frmUtama::instance() : nullptr;
+        QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, over);
+        // The first answer is the one that loses nothing: the default, and
+        // what Escape or closing the box gives.
+        QList<QAbstractButton *> buttons;
+        for (const QString &answer : answers)
+            buttons << box.addButton(answer, buttons.isEmpty() ? QMessageBox::AcceptRole
+                                                               : QMessageBox::DestructiveRole);
+        if (!buttons.isEmpty()) {
+            box.setDefaultButton(qobject_cast<QPushButton *>(buttons.first()));
+            box.setEscapeButton(buttons.first());
+        }
+        box.exec();
+        return static_cast<int>(buttons.indexOf(box.clickedButton()));
+    };
+
     CloseOnSignals();
     // Losing the display ends the process through exit(); save and close first.
     std::atexit(RunShutdownOnProcessExit);
@@ -114,5 +134,7 @@ int main(int argc, char **argv)
     if (!frmUtama::instance()->Form_Load())
         return 0;
     QMetaObject::invokeMethod(&app, [] { SetFileOpener(OpenInNoteView); }, Qt::QueuedConnection);
+    // Recordings a crash left behind are offered once the piano is up.
+    QTimer::singleShot(0, qApp, &OfferLeftoverTakes);
     return QApplication::exec();
 }

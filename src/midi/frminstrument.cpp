@@ -186,7 +186,7 @@ void frmInstrument::SelectSavedChoices()
 {
     lstInstrument->setCurrentRow(PositionIn(lstInstrument, ReadSetting(Setting::InstrumentIndex)));
     lstBaseKey->setCurrentRow(PositionIn(lstBaseKey, ReadSetting(Setting::BaseKey)));
-    lstMidi->setCurrentRow(PositionIn(lstMidi, ReadSetting(Setting::MidiDeviceIndex)));
+    lstMidi->setCurrentRow(PositionIn(lstMidi, SavedMidiDevicePosition()));
 }
 
 void frmInstrument::cmdChoose_Click()

@@ -8,9 +8,13 @@
 
 #include <limits>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace {
+
+// The built-in synthesizer's entry, first in the list of outputs.
+constexpr char kMidiMapperName[] = "MIDI Mapper";
 
 // The one open output, known to the rest of the program by its handle.
 struct OpenOutput
@@ -249,12 +253,29 @@ void SelectInstrument(std::int16_t channel, std::int16_t program)
     sendIfValid(out, valid && isDataByte(program), pack(192 + std::int64_t{channel}, program, 0));
 }
 
+int SavedMidiDevicePosition()
+{
+    const int position = ReadSetting(Setting::MidiDeviceIndex);
+    const std::optional<QString> name = ReadSavedSetting(Setting::MidiDeviceName);
+    if (!name || (position == 0 && *name == QLatin1String(kMidiMapperName)))
+        return position;
+    // The list as the Instrument dialog shows it (and saved its text from).
+    QStringList list{QLatin1String(kMidiMapperName)};
+    const QStringList ports = MidiOutputNames();
+    for (int i = 0; i < ports.size(); ++i)
+        list << (ports[i].trimmed().isEmpty() ? QStringLiteral("MIDI Out %1").arg(i + 1) : ports[i]);
+    if (position < list.size() && list[position] == *name)
+        return position;
+    const qsizetype named = list.indexOf(*name);
+    return named >= 0 ? static_cast<int>(named) : position;
+}
+
 void OpenSavedMidiDevice()
 {
-    // The saved list position; the device is one less. A position beyond
-    // the devices there are stays so, so that the open fails and the user is
+    // The device is one less than its list position. A position beyond the
+    // devices there are stays so, so that the open fails and the user is
     // asked to choose again.
-    MidiDeviceId = ReadSetting(Setting::MidiDeviceIndex) - 1;
+    MidiDeviceId = SavedMidiDevicePosition() - 1;
     runOpenSequence();
 }
 

@@ -41,6 +41,11 @@ bool SustainDown();
 // on all 16 channels, and the note-offs owed are forgotten.
 void AllNotesOff();
 void SelectInstrument(std::int16_t channel, std::int16_t program);
+// The list position of the saved output ("Index"), unless the port there has
+// another name than the one saved ("Name") and a port of that name exists:
+// ALSA and JACK ports come and go, and then come back in another order.
+int SavedMidiDevicePosition();
+// Opens the output at SavedMidiDevicePosition().
 void OpenSavedMidiDevice();
 void OpenCurrentMidiDevice();
 // Shutdown: ends every note still sounding, closes MidiOutHandle, result into

@@ -1,5 +1,7 @@
 #include "notefile.h"
 
+#include "app/kit/durablefile.h"
+
 #include <QFile>
 #include <QSaveFile>
 
@@ -43,5 +45,8 @@ bool WriteNoteFile(const QString &path, QStringView text, QString &error)
         error = file.errorString();
         return false;
     }
+    // The file reached the disk before its rename; the rename itself does
+    // once its folder does.
+    SyncFolderOf(path);
     return true;
 }

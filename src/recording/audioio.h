@@ -61,5 +61,6 @@ using OutputFactory = std::function<std::unique_ptr<AudioOutput>()>;
 // An empty factory restores the desktop's default device.
 void SetCaptureFactory(CaptureFactory factory);
 void SetOutputFactory(OutputFactory factory);
+bool HasCaptureFactory();
 std::unique_ptr<CaptureSource> MakeCaptureSource();
 std::unique_ptr<AudioOutput> MakeAudioOutput();

@@ -12,12 +12,15 @@
 #include "recording/waveplayer.h"
 #include "settings/modregistry.h"
 
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QDir>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -69,6 +72,24 @@ PictureButton::PictureButton(const QPixmap &picture, QWidget *parent)
 void PictureButton::paintEvent(QPaintEvent *)
 {
     RecordArt::PaintPictureButton(this, m_picture);
+}
+
+SourceButton::SourceButton(QWidget *parent)
+    : QAbstractButton(parent)
+{
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize SourceButton::sizeHint() const
+{
+    return RecordArt::SourceButtonSize(this);
+}
+
+void SourceButton::paintEvent(QPaintEvent *)
+{
+    RecordArt::PaintSourceButton(this);
 }
 
 frmRecord *frmRecord::instance()
@@ -174,6 +195,46 @@ frmRecord::frmRecord()
     Timer1 = new QTimer(this);
     Timer1->setInterval(10);
 
+    // In the strip of Frame3 above the buttons, which holds nothing else; the
+    // caption's width follows the language, and the choice follows it.
+    auto *strip = new QWidget(Frame3);
+    strip->setGeometry(TwipsRect(120, 15, 2775, 210));
+    auto *row = new QHBoxLayout(strip);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    lblSource = new QLabel(QStringLiteral("Source:"), strip);
+    lblSource->setObjectName(QStringLiteral("lblSource"));
+    cmdSource = new SourceButton(strip);
+    cmdSource->setObjectName(QStringLiteral("cmdSource"));
+    cmdSource->setAccessibleName(QStringLiteral("Record source"));
+    for (QWidget *part : std::initializer_list<QWidget *>{lblSource, cmdSource}) {
+        part->setFont(FontOf({"Liberation Sans", "DejaVu Sans"}, 7, part == cmdSource));
+        QPalette pal = part->palette();
+        pal.setColor(QPalette::WindowText, RecordArt::CaptionColour());
+        pal.setColor(QPalette::ButtonText, RecordArt::CaptionColour());
+        part->setPalette(pal);
+    }
+    row->addWidget(lblSource);
+    row->addWidget(cmdSource);
+    row->addStretch(1);
+    mnuSource = new QMenu(this);
+    auto *sources = new QActionGroup(mnuSource);
+    const std::pair<RecordSource, const char *> kSources[] = {{RecordSource::Piano, "Piano"},
+                                                              {RecordSource::DesktopSound, "Desktop sound"},
+                                                              {RecordSource::Microphone, "Microphone / line in"}};
+    const char *kSourceItems[] = {"mnuSourcePiano", "mnuSourceDesktop", "mnuSourceInput"};
+    for (const auto &[source, caption] : kSources) {
+        QAction *item = mnuSource->addAction(QString::fromLatin1(caption));
+        item->setObjectName(QString::fromLatin1(kSourceItems[static_cast<int>(source)]));
+        item->setCheckable(true);
+        sources->addAction(item);
+        mnuSourceItem[static_cast<std::size_t>(source)] = item;
+        connect(item, &QAction::triggered, this, [this, source = source] { mnuSource_Click(source); });
+        // A new language reaches the items; the button shows the checked one.
+        connect(item, &QAction::changed, this, &frmRecord::ShowSourceChoice);
+    }
+    connect(cmdSource, &QAbstractButton::clicked, this, &frmRecord::cmdSource_Click);
+
     connect(cmdRecord, &QPushButton::clicked, this, &frmRecord::cmdRecord_Click);
     connect(cmdStop, &QPushButton::clicked, this, &frmRecord::cmdStop_Click);
     connect(cmdPlay, &QPushButton::clicked, this, &frmRecord::cmdPlay_Click);
@@ -189,6 +250,7 @@ frmRecord::~frmRecord() = default;
 void frmRecord::Form_Load()
 {
     LoadRecordFormat();
+    ShowRecordSource();
     ApplyLanguageOnLoad();
     RefreshTwipsPerPixel(this);
 }
@@ -201,6 +263,31 @@ void frmRecord::LoadRecordFormat()
 void frmRecord::ApplyLanguageOnLoad()
 {
     ::ApplyLanguageOnLoad();
+}
+
+void frmRecord::ShowRecordSource()
+{
+    mnuSourceItem[static_cast<std::size_t>(ReadRecordSource())]->setChecked(true);
+    ShowSourceChoice();
+}
+
+void frmRecord::ShowSourceChoice()
+{
+    for (QAction *item : mnuSourceItem) {
+        if (item && item->isChecked())
+            cmdSource->setText(item->text());
+    }
+}
+
+void frmRecord::cmdSource_Click()
+{
+    mnuSource->popup(cmdSource->mapToGlobal(QPoint(0, cmdSource->height())));
+}
+
+void frmRecord::mnuSource_Click(RecordSource source)
+{
+    WriteRecordSource(source);
+    ShowRecordSource();
 }
 
 void frmRecord::makeDefault(QPushButton *button)
@@ -221,6 +308,9 @@ void frmRecord::cmdRecord_Click()
     cmdPlay->setEnabled(false);
     cmdChoose->setEnabled(false);
     picClose->setEnabled(false);
+    // What the recording takes is what the window shows.
+    ShowRecordSource();
+    cmdSource->setEnabled(false);
 
     const QPointer<frmRecord> self(this);
     QString fileName = QDir::fromNativeSeparators(txtFileName->text());
@@ -249,6 +339,7 @@ void frmRecord::cmdStop_Click()
     cmdPlay->setEnabled(true);
     cmdChoose->setEnabled(true);
     picClose->setEnabled(true);
+    cmdSource->setEnabled(true);
 }
 
 void frmRecord::cmdPlay_Click()
@@ -259,6 +350,7 @@ void frmRecord::cmdPlay_Click()
     cmdRecord->setEnabled(false);
     cmdStop->setEnabled(true);
     cmdChoose->setEnabled(false);
+    cmdSource->setEnabled(false);
 }
 
 void frmRecord::StartPlayback()
@@ -319,6 +411,15 @@ void frmRecord::closeEvent(QCloseEvent *event)
     // The next reference makes a fresh window, even before this one is gone.
     if (s_instance == this)
         s_instance = nullptr;
+}
+
+void frmRecord::showEvent(QShowEvent *event)
+{
+    // The output may have changed since the window was made, and with it the
+    // source a recording takes when none is chosen.
+    if (!IsRecording)
+        ShowRecordSource();
+    QWidget::showEvent(event);
 }
 
 void frmRecord::keyPressEvent(QKeyEvent *event)

@@ -4,6 +4,8 @@
 // back, and shows the time and size as it goes. Modeless and borderless;
 // dragged by its background.
 
+#include "recording/capturesources.h"
+
 #include <QAbstractButton>
 #include <QPixmap>
 #include <QWidget>
@@ -14,7 +16,9 @@
 class CommonDialog;
 class QGroupBox;
 class QLabel;
+class QAction;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QTimer;
 class WavePlayer;
@@ -32,6 +36,19 @@ protected:
 
 private:
     QPixmap m_picture;
+};
+
+// Shows the record source chosen, and opens the choice of sources below it:
+// small, in the manner of a frame's caption.
+class SourceButton : public QAbstractButton
+{
+    Q_OBJECT
+public:
+    explicit SourceButton(QWidget *parent);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 };
 
 class frmRecord : public QWidget
@@ -57,6 +74,12 @@ public:
     QLineEdit *txtFileName = nullptr;
     QPushButton *cmdChoose = nullptr;
     QTimer *Timer1 = nullptr;
+    // Where the recording's sound comes from: above the Record button, a
+    // caption, the source chosen, and its menu of the three sources.
+    QLabel *lblSource = nullptr;
+    SourceButton *cmdSource = nullptr;
+    QMenu *mnuSource = nullptr;
+    std::array<QAction *, 3> mnuSourceItem{}; // by RecordSource
     std::unique_ptr<CommonDialog> cdlg;
     std::unique_ptr<WavePlayer> MMC;
 
@@ -69,11 +92,17 @@ public:
     void cmdChoose_Click();
     void picClose_Click();
     void Timer1_Timer();
+    void cmdSource_Click();
+    void mnuSource_Click(RecordSource source);
+    // The source the next recording takes, as stored, or as the output
+    // decides when none is.
+    void ShowRecordSource();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     frmRecord();
@@ -83,4 +112,5 @@ private:
     void StartPlayback();
     void StopPlayback();
     void makeDefault(QPushButton *button);
+    void ShowSourceChoice();
 };

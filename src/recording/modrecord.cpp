@@ -3,6 +3,7 @@
 #include "app/kit/globals.h"
 #include "app/kit/shutdown.h"
 #include "recording/frmrecord.h"
+#include "recording/recordformat.h"
 #include "recording/recordtext.h"
 #include "recording/wavedevice.h"
 
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLocale>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -96,6 +98,10 @@ void FinishRecording(QString &fileName, bool quiet)
     const QString kept = WaveDevice::instance().keptFile();
     if (!kept.isEmpty())
         notes << tr("The sound is kept in %1.").arg(Native(kept));
+    const double dropped = WaveDevice::instance().droppedSeconds();
+    if (dropped > 0)
+        notes << tr("The disk did not keep up with the recording: %1 seconds of sound are missing from it.")
+                     .arg(QLocale().toString(dropped, 'f', dropped < 1 ? 2 : dropped < 10 ? 1 : 0));
 
     s_session = {};
     if (!notes.isEmpty())
@@ -137,6 +143,7 @@ void RecordWave(QString &fileName)
     // Known before the recording opens, so its samples go beside the file and
     // saving them is a rename.
     WaveDevice::instance().setIntendedFileName(fileName);
+    WaveDevice::instance().setCaptureSource(ReadRecordSource());
     QString reply;
     std::int32_t result = WaveSendString(kCmdOpen, &reply, kReplyLength);
     if (result == kWaveOk)

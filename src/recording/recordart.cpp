@@ -24,6 +24,11 @@ QColor ShapeColour()
     return kFillColour;
 }
 
+QColor CaptionColour()
+{
+    return Qt::black;
+}
+
 void PaintBackground(QWidget *window)
 {
     QPainter p(window);
@@ -104,6 +109,49 @@ void PaintPictureButton(QAbstractButton *button, const QPixmap &picture)
     QStyleOption option;
     option.initFrom(button);
     p.drawPixmap(0, 0, button->style()->generatedIconPixmap(QIcon::Disabled, picture, &option));
+}
+
+namespace {
+
+// The arrow's room after the text.
+constexpr int kArrowRoom = 10;
+
+} // namespace
+
+QSize SourceButtonSize(const QAbstractButton *button)
+{
+    const QFontMetrics fm(button->font());
+    return {fm.horizontalAdvance(button->text()) + kArrowRoom + 6, fm.height() + 2};
+}
+
+void PaintSourceButton(QAbstractButton *button)
+{
+    QPainter p(button);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPalette &pal = button->palette();
+    QColor ink = pal.color(QPalette::ButtonText);
+    if (!button->isEnabled())
+        ink = kFillColour.darker(150);
+    const QRect room = button->rect().adjusted(1, 0, -kArrowRoom - 1, 0);
+    const QFontMetrics fm(button->font());
+    const QString text = fm.elidedText(button->text(), Qt::ElideRight, room.width());
+    p.setPen(ink);
+    p.drawText(room, Qt::AlignLeft | Qt::AlignVCenter, text);
+    const int textRight = room.left() + fm.horizontalAdvance(text);
+
+    // A small filled triangle pointing down, where the choice opens.
+    const qreal cx = textRight + kArrowRoom / 2.0 + 1;
+    const qreal cy = button->height() / 2.0 + 0.5;
+    const QPointF arrow[3] = {{cx - 3, cy - 1.5}, {cx + 3, cy - 1.5}, {cx, cy + 2}};
+    p.setPen(Qt::NoPen);
+    p.setBrush(ink);
+    p.drawPolygon(arrow, 3);
+
+    if (button->isEnabled() && (button->underMouse() || button->hasFocus())) {
+        p.setPen(QPen(ink, 1, Qt::DotLine));
+        const int base = room.center().y() + fm.ascent() / 2 + 2;
+        p.drawLine(room.left(), base, textRight, base);
+    }
 }
 
 } // namespace RecordArt

@@ -17,6 +17,9 @@ namespace RecordArt {
 // The shape behind the frames and the frames themselves are filled with it.
 QColor ShapeColour();
 
+// Captions on the frames' fill.
+QColor CaptionColour();
+
 // The window's colour, a little deeper towards the bottom, with a fine edge.
 void PaintBackground(QWidget *window);
 // The caption, if any, sits in a gap of the top edge.
@@ -28,5 +31,10 @@ void PaintFittedText(QLabel *label);
 QPixmap ClosePicture(int width, int height);
 // The picture as it is, greyed while the button is disabled.
 void PaintPictureButton(QAbstractButton *button, const QPixmap &picture);
+
+// The record source's button: the source's name and a small arrow that says
+// a choice opens below, underlined while the pointer is on it.
+QSize SourceButtonSize(const QAbstractButton *button);
+void PaintSourceButton(QAbstractButton *button);
 
 } // namespace RecordArt

@@ -183,6 +183,11 @@ void SetCaptureFactory(CaptureFactory factory)
     s_captureFactory = std::move(factory);
 }
 
+bool HasCaptureFactory()
+{
+    return static_cast<bool>(s_captureFactory);
+}
+
 void SetOutputFactory(OutputFactory factory)
 {
     s_outputFactory = std::move(factory);

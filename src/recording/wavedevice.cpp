@@ -19,12 +19,14 @@ enum class TimeFormat { Milliseconds, Bytes, Samples };
 
 struct WaveDevice::Alias
 {
-    explicit Alias(QString intendedFile)
+    Alias(QString intendedFile, RecordSource source)
         : take(std::move(intendedFile))
+        , source(source)
     {
     }
 
     WaveTake take;
+    RecordSource source;
     TimeFormat timeFormat = TimeFormat::Milliseconds;
 };
 
@@ -52,6 +54,11 @@ WaveDevice::~WaveDevice() = default;
 void WaveDevice::setIntendedFileName(const QString &path)
 {
     m_intendedFile = path;
+}
+
+void WaveDevice::setCaptureSource(RecordSource source)
+{
+    m_source = source;
 }
 
 void WaveDevice::setCommandObserver(std::function<void(const QString &)> observer)
@@ -133,8 +140,9 @@ std::int32_t WaveDevice::open(const Request &request)
         return fail(kWaveErrBadParameter, {});
     if (find(alias))
         return fail(kWaveErrAliasInUse, {});
-    m_aliases[alias.toLower()] = std::make_unique<Alias>(m_intendedFile);
+    m_aliases[alias.toLower()] = std::make_unique<Alias>(m_intendedFile, m_source);
     m_intendedFile.clear();
+    m_source = RecordSource::Microphone;
     return kWaveOk;
 }
 
@@ -192,7 +200,7 @@ std::int32_t WaveDevice::record(Alias &alias, const Request &request)
     if (request.words.size() != 2)
         return fail(kWaveErrBadParameter, {});
     QString error;
-    const std::int32_t result = alias.take.record(MakeCaptureSource(), error);
+    const std::int32_t result = alias.take.record(MakeCaptureSource(alias.source), error);
     return result == kWaveOk ? kWaveOk : fail(result, error);
 }
 
@@ -240,6 +248,7 @@ std::int32_t WaveDevice::close(Alias &alias, const Request &request)
     if (request.words.size() != 2)
         return fail(kWaveErrBadParameter, {});
     m_keptFile = alias.take.close();
+    m_droppedSeconds = double(alias.take.droppedBytes()) / alias.take.format().bytesPerSec();
     m_aliases.erase(request.words[1].toLower());
     return kWaveOk;
 }

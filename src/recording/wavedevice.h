@@ -9,7 +9,7 @@
 //                                          the format (any subset; the byte
 //                                          rate is derived, the one given is
 //                                          not used)
-//   record <a>                             capture from the default input
+//   record <a>                             capture from the source set for it
 //   status <a> length                      what was captured so far
 //   save <a> <file name>                   stop, and save as the rest of the
 //                                          line after one space, verbatim
@@ -20,6 +20,7 @@
 //
 // Used from one thread (the window thread); capture runs on the input's own.
 
+#include "recording/capturesources.h"
 #include "recording/waveerror.h"
 
 #include <QString>
@@ -41,6 +42,9 @@ public:
     // The file the next "open" is meant to be saved as, so that its samples
     // can be written beside it and saving is a rename. Optional.
     void setIntendedFileName(const QString &path);
+    // Where the next "open"'s recording takes its sound from; the desktop's
+    // default input unless set.
+    void setCaptureSource(RecordSource source);
 
     // What the last failing command found, in words for the user.
     QString lastError() const { return m_lastError; }
@@ -48,6 +52,10 @@ public:
     // Where a recording that could not be saved was left when its alias was
     // closed; empty when nothing was left behind.
     QString keptFile() const { return m_keptFile; }
+
+    // The seconds of sound the last closed recording lost because the disk
+    // did not keep up with it; 0 when it lost nothing.
+    double droppedSeconds() const { return m_droppedSeconds; }
 
     // Every command as it arrives (tests watch the exact strings).
     void setCommandObserver(std::function<void(const QString &)> observer);
@@ -73,8 +81,10 @@ private:
 
     std::map<QString, std::unique_ptr<Alias>> m_aliases;
     QString m_intendedFile;
+    RecordSource m_source = RecordSource::Microphone;
     QString m_lastError;
     QString m_keptFile;
+    double m_droppedSeconds = 0;
     std::function<void(const QString &)> m_observer;
 };
 

@@ -1,6 +1,8 @@
 #include "recording/wavetake.h"
 
+#include "app/kit/durablefile.h"
 #include "recording/bytering.h"
+#include "recording/leftovers.h"
 #include "recording/sndfileptr.h"
 #include "recording/uniquefd.h"
 
@@ -10,7 +12,6 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSaveFile>
-#include <QStandardPaths>
 
 #include <cerrno>
 #include <chrono>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,18 +58,13 @@ int CreateNewFile(const QString &stem, QString &path)
     return -1;
 }
 
-QString CacheFolder()
-{
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    const QString folder = (base.isEmpty() ? QDir::tempPath() : base) + QStringLiteral("/ondavel");
-    QDir().mkpath(folder);
-    return folder;
-}
-
 } // namespace
 
 // The temporary file a take streams into. It is removed again when its owner
-// goes, unless it was committed under its final name or kept.
+// goes, unless it was committed under its final name or kept. While it lives
+// it holds a lock on the file and a note of it (leftovers.h), so that a file
+// a crash leaves behind is found and offered at the next start, and one still
+// being written is left alone.
 class TakeFile
 {
 public:
@@ -99,6 +96,7 @@ private:
     UniqueFd m_fd;
     SndfilePtr m_sound;
     QString m_path; // empty once the file is no longer ours to remove
+    QString m_note;
     bool m_eightBit;
     std::vector<unsigned char> m_scratch;
 };
@@ -106,15 +104,11 @@ private:
 std::unique_ptr<TakeFile> TakeFile::create(const QString &intended, const WaveFormat &format, QString &error)
 {
     QStringList folders;
-    QString name = QStringLiteral("recording.wav");
-    if (!intended.isEmpty()) {
-        const QFileInfo info(intended);
-        folders << info.absolutePath();
-        name = info.fileName();
-    }
+    if (!intended.isEmpty())
+        folders << QFileInfo(intended).absolutePath();
     // When the intended folder cannot be written (or is not there), the
     // samples wait in the cache folder until saving moves them.
-    folders << CacheFolder();
+    folders << TakeCacheFolder();
 
     SF_INFO info{};
     info.samplerate = format.samplesPerSec;
@@ -123,11 +117,13 @@ std::unique_ptr<TakeFile> TakeFile::create(const QString &intended, const WaveFo
 
     for (const QString &folder : folders) {
         QString path;
-        UniqueFd fd(CreateNewFile(folder + QStringLiteral("/.") + name + QLatin1Char('.'), path));
+        UniqueFd fd(CreateNewFile(HiddenTakeStem(folder, intended), path));
         if (!fd) {
             error = ErrnoText();
             continue;
         }
+        // Nobody else knows the new file yet, so the lock is had at once.
+        ::flock(fd.get(), LOCK_EX | LOCK_NB);
         std::unique_ptr<TakeFile> file(new TakeFile(std::move(fd), path, format.bitsPerSample == 8));
         file->m_sound.reset(sf_open_fd(file->m_fd.get(), SFM_WRITE, &info, SF_FALSE));
         if (!file->m_sound) {
@@ -137,6 +133,7 @@ std::unique_ptr<TakeFile> TakeFile::create(const QString &intended, const WaveFo
         // A header that follows every write leaves a playable file behind
         // even if the program dies during the recording.
         sf_command(file->m_sound.get(), SFC_SET_UPDATE_HEADER_AUTO, nullptr, SF_TRUE);
+        file->m_note = NoteTakeInProgress(path, intended);
         return file;
     }
     error = tr("No folder could take the recording: %1").arg(error);
@@ -193,11 +190,14 @@ bool TakeFile::commitTo(const QString &target, QString &error)
     // In the same file system a rename replaces the old file in one step.
     if (stillOurs() && ::rename(QFile::encodeName(m_path).constData(), nativePath.constData()) == 0) {
         m_path.clear();
-        return true;
+    } else {
+        if (!copyTo(path, error))
+            return false;
+        discard();
     }
-    if (!copyTo(path, error))
-        return false;
-    discard();
+    // The file is on the disk; its new name is once its folder is.
+    SyncFolderOf(path);
+    ForgetTakeNote(std::exchange(m_note, {}));
     return true;
 }
 
@@ -238,8 +238,11 @@ bool TakeFile::copyTo(const QString &target, QString &error) const
 
 QString TakeFile::keep()
 {
+    // Its note stays: the next start offers the file once more, under a
+    // visible name.
     const bool ours = stillOurs();
     const QString path = std::exchange(m_path, {});
+    m_note.clear();
     return ours ? path : QString();
 }
 
@@ -248,6 +251,7 @@ void TakeFile::discard()
     if (stillOurs())
         QFile::remove(m_path);
     m_path.clear();
+    ForgetTakeNote(std::exchange(m_note, {}));
 }
 
 WaveTake::WaveTake(QString intendedFile)

@@ -46,6 +46,9 @@ public:
     // The bytes captured so far; while recording, fails once the writer or
     // the source has broken down.
     std::int32_t captured(qint64 &bytes, QString &error) const;
+    // The bytes the source delivered that did not fit the ring because the
+    // writer had fallen behind (a slow disk), and are missing from the take.
+    qint64 droppedBytes() const { return m_dropped.load(); }
     // Stops, and stores the take as `fileName`. May be repeated, under
     // another name after a failure.
     std::int32_t save(const QString &fileName, QString &error);

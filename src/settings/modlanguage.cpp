@@ -35,6 +35,11 @@ const CaptionRow kCaptions[] = {
     {"frmRecord", "cmdPlay", "&Mainkan", "&Play"},
     {"frmRecord", "cmdStop", "&Berhenti", "&Stop"},
     {"frmRecord", "Frame1", "Penyimpanan File", "File Save"},
+    // Where a recording's sound comes from.
+    {"frmRecord", "lblSource", "Sumber:", "Source:"},
+    {"frmRecord", "mnuSourcePiano", "Piano", "Piano"},
+    {"frmRecord", "mnuSourceDesktop", "Suara desktop", "Desktop sound"},
+    {"frmRecord", "mnuSourceInput", "Mikrofon / line in", "Microphone / line in"},
 
     {"frmOption", "Label1", "Bahasa :", "Language :"},
     {"frmOption", "Frame1", "Jenis rekaman", "Record Options"},

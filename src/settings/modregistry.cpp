@@ -1,12 +1,73 @@
 #include "modregistry.h"
 
+#include "app/kit/globals.h"
 #include "registrystore.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QHash>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <unistd.h>
 
 using regstore::KeyId;
 
 namespace {
+
+// Whether the user has been told, in this run and for this store, that the
+// settings cannot be kept.
+bool s_toldNotKept = false;
+
+// Asks the system why the folder does not take what the store writes, when
+// the store could not say: a small file written there fails the same way.
+int ProbeFolder(const QString &folder)
+{
+    QByteArray name = QFile::encodeName(folder + QStringLiteral("/.settings-probe-XXXXXX"));
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0)
+        return errno;
+    std::vector<char> block(64 * 1024, 0);
+    int error = 0;
+    for (int i = 0; i < 4 && error == 0; ++i) {
+        if (::write(fd, block.data(), block.size()) < 0)
+            error = errno;
+    }
+    if (error == 0 && ::fsync(fd) != 0)
+        error = errno;
+    ::close(fd);
+    ::unlink(name.constData());
+    return error;
+}
+
+// The calls stay silent, as every reader and writer expects; the first write
+// that is lost says so once, so that a read-only or full configuration folder
+// does not cost the user their choices unawares.
+std::int32_t TellOnceWhenNotKept(std::int32_t rc)
+{
+    if (rc == regstore::kOk || rc == kRegInvalidKey || s_toldNotKept || !ShowErrorBox)
+        return rc;
+    s_toldNotKept = true;
+    int error = SettingsStore().systemError();
+    if (error == 0)
+        error = ProbeFolder(SettingsStore().folder());
+    if (error == 0 && rc == regstore::kAccessDenied)
+        error = EACCES;
+    if (error == 0 && rc == regstore::kDiskFull)
+        error = ENOSPC;
+    const QString why = error != 0 ? QString::fromLocal8Bit(std::strerror(error))
+                                    : QCoreApplication::translate("modRegistry", "error %1").arg(rc);
+    ShowErrorBox(QCoreApplication::translate("modRegistry",
+                                             "Ondavel cannot keep its settings in %1 (%2). What you choose now "
+                                             "holds until Ondavel ends, and is not there the next time.")
+                     .arg(QDir::toNativeSeparators(SettingsStore().folder()), why),
+                 kProgramTitle, BoxReturn::AtOnce);
+    return rc;
+}
 
 // Text is kept as this platform's code page, UTF-8, with one zero byte after
 // it, the way a REG_SZ value holds it.
@@ -56,8 +117,8 @@ std::int32_t RegWriteString(const QString &keyPath, const QString &valueName, co
     KeyId key = regstore::kHive;
     const std::int32_t rc = store.createKey(keyPath, key);
     if (rc != regstore::kOk)
-        return rc;
-    return store.setValue(key, valueName, regstore::kTypeSz, TextBytes(text));
+        return TellOnceWhenNotKept(rc);
+    return TellOnceWhenNotKept(store.setValue(key, valueName, regstore::kTypeSz, TextBytes(text)));
 }
 
 std::int32_t RegCreate(const QString &keyPath)
@@ -126,6 +187,7 @@ QString RegErrorText(std::int32_t code)
 void RegUseFolder(const QString &folder)
 {
     SettingsStore().useFolder(folder);
+    s_toldNotKept = false;
 }
 
 QString RegStoreFile()

@@ -19,6 +19,9 @@ inline const QString kKeyLanguage = QStringLiteral("\\Software\\Plunvex\\Ondavel
 constexpr std::int32_t kRegInvalidKey = 1010;
 
 std::int32_t RegReadString(const QString &keyPath, const QString &valueName, QString &text);
+// A write that is lost (the folder read-only or full) returns its failure as
+// every call does; the first of a run (or since RegUseFolder) also tells the
+// user once, through ShowErrorBox, where and why.
 std::int32_t RegWriteString(const QString &keyPath, const QString &valueName, const QString &text);
 std::int32_t RegCreate(const QString &keyPath);
 std::int32_t RegDeleteNamedValue(const QString &keyPath, const QString &valueName);
@@ -29,6 +32,7 @@ QString RegErrorText(std::int32_t code);
 
 // Where the store lives: "<folder>/settings.db". An empty folder means the
 // per-user default, $XDG_CONFIG_HOME/Plunvex/Ondavel (~/.config when unset).
-// Switching closes the open database; the next operation opens the new one.
+// Switching closes the open database; the next operation opens the new one,
+// and may tell once more that its settings cannot be kept.
 void RegUseFolder(const QString &folder);
 QString RegStoreFile();

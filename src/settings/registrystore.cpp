@@ -9,6 +9,11 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace regstore {
 
 namespace {
@@ -194,8 +199,34 @@ bool RegistryStore::ensureOpen()
         result = openFile();
     if (result == Opening::Opened)
         return true;
+    m_systemError = openTrouble();
     close();
     return false;
+}
+
+// Why the store could not be opened, as the system puts it: the folder that
+// cannot come into being, the file that SQLite could not open, or the folder
+// that will not take a new file.
+int RegistryStore::openTrouble() const
+{
+    const QString dir = folder();
+    if (dir.isEmpty())
+        return ENOENT;
+    if (!QFileInfo(dir).isDir()) {
+        // The first of the folders on the way that cannot be made says why.
+        for (QString at = dir; !at.isEmpty() && at != QFileInfo(at).path(); at = QFileInfo(at).path()) {
+            if (::mkdir(QFile::encodeName(at).constData(), 0700) == 0 || errno == EEXIST)
+                break;
+            if (errno != ENOENT)
+                return errno;
+        }
+        return ENOENT;
+    }
+    if (m_db) {
+        if (const int error = sqlite3_system_errno(m_db.get()))
+            return error;
+    }
+    return ::access(QFile::encodeName(dir).constData(), W_OK) == 0 ? 0 : errno;
 }
 
 // Opens the file and checks that it is a sound store of ours before the
@@ -321,6 +352,7 @@ sqlite3_stmt *RegistryStore::statement(Stmt which)
 
 std::int32_t RegistryStore::failure(int sqliteCode, std::int32_t fallback)
 {
+    m_systemError = m_db ? sqlite3_system_errno(m_db.get()) : 0;
     if (m_db && !sqlite3_get_autocommit(m_db.get()))
         rollbackWrite();
     switch (sqliteCode & 0xff) {

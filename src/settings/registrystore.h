@@ -69,6 +69,9 @@ public:
     QString folder() const;
     QString file() const;
     void close();
+    // The system's error number behind the last failure to open or write the
+    // store (EROFS, ENOSPC, ...); 0 when the system gave none.
+    int systemError() const { return m_systemError; }
 
     // Opens the key, creating it and every missing key above it. A key that
     // exists is opened without writing, so a read-only store still reads.
@@ -127,8 +130,11 @@ private:
     std::int32_t commitWrite();
     void rollbackWrite();
 
+    int openTrouble() const;
+
     QString m_folder;
     DbPtr m_db;
+    int m_systemError = 0;
     // Set when the file turned out damaged while in use: the next call opens
     // it again, and the check at opening sets it aside.
     bool m_reopen = false;

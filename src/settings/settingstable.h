@@ -70,6 +70,8 @@ inline const FlagSetting  Freq[4] = {
                                           {kKeyRecordOption, "Freq4",     false}};
 inline const WholeSetting SBits           {kKeyRecordOption, "SBits",     16,        8,      16,           {16, 8}};
 inline const WholeSetting SSample         {kKeyRecordOption, "SSample",   44100,     44100,  48000,        {44100, 48000}};
+// Where a recording's sound comes from; with none stored, the output decides.
+inline const TextSetting  RecordSource    {kKeyRecordOption, "Source",    {},                               {"Piano", "Desktop", "Microphone"}};
 inline const WholeSetting Tempo1          {kKeyTempo,        "Tempo1",    300,       1,      65535};
 inline const WholeSetting Tempo2          {kKeyTempo,        "Tempo2",    300,       1,      65535};
 inline const WholeSetting InstrumentIndex {kKeyInstrument,   "Index",     0,         0,      127};

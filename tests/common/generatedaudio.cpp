@@ -81,6 +81,23 @@ void GeneratedCapture::run()
     const std::int64_t blockFrames = m_format.samplesPerSec * static_cast<std::int64_t>(kBlockMs) / 1000;
     std::vector<std::int16_t> block16(static_cast<std::size_t>(blockFrames * m_format.channels));
     std::vector<std::int8_t> block8(block16.size());
+    if (m_options.burstFrames > 0) {
+        std::vector<std::int16_t> burst16(static_cast<std::size_t>(m_options.burstFrames * m_format.channels));
+        std::vector<std::int8_t> burst8(burst16.size());
+        for (std::size_t i = 0; i < burst16.size(); ++i) {
+            const int v = sampleAt(std::int64_t(i) / m_format.channels, int(i % std::size_t(m_format.channels)),
+                                   m_format);
+            burst16[i] = static_cast<std::int16_t>(v);
+            burst8[i] = static_cast<std::int8_t>(v);
+        }
+        m_frame += m_options.burstFrames;
+        if (m_options.delivered)
+            m_options.delivered->fetch_add(m_options.burstFrames);
+        if (m_format.bitsPerSample == 8)
+            m_deliver(burst8.data(), static_cast<std::size_t>(m_options.burstFrames));
+        else
+            m_deliver(burst16.data(), static_cast<std::size_t>(m_options.burstFrames));
+    }
     const Clock::time_point start = Clock::now();
     std::int64_t blocks = 0;
     while (!m_stop.load()) {
@@ -100,6 +117,8 @@ void GeneratedCapture::run()
             }
         }
         m_frame += blockFrames;
+        if (m_options.delivered)
+            m_options.delivered->fetch_add(blockFrames);
         if (m_format.bitsPerSample == 8)
             m_deliver(block8.data(), static_cast<std::size_t>(blockFrames));
         else

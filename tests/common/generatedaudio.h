@@ -23,6 +23,9 @@ public:
         QString openFailure;         // open() fails with this text: no input device
         int refusedRate = 0;         // open() refuses this sample rate
         std::int64_t failAfterFrames = -1; // the input breaks down after this many frames
+        std::int64_t burstFrames = 0;      // delivered at once first: far more than a disk takes in one go
+        // Counts every frame delivered, when given.
+        std::shared_ptr<std::atomic<std::int64_t>> delivered;
     };
 
     explicit GeneratedCapture(Options options);

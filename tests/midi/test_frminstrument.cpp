@@ -132,6 +132,15 @@ TEST_F(InstrumentDialog, ChooseSavesTheDeviceAndReopensIt)
     OpenSavedMidiDevice();
     EXPECT_EQ(MidiDeviceId, 2);
     EXPECT_EQ(ports->log->tried.back(), 2);
+
+    // The ports come back in another order: start-up opens the chosen port
+    // by its name, and the dialog shows that one chosen.
+    CloseMidiDevice();
+    ports->names = {portNames[2], portNames[0], portNames[1], portNames[3]};
+    OpenSavedMidiDevice();
+    EXPECT_EQ(MidiDeviceId, 0);
+    EXPECT_EQ(ports->log->tried.back(), 0);
+    EXPECT_EQ(frmInstrument::instance()->lstMidi->currentItem()->text(), portNames[2]);
 }
 
 TEST_F(InstrumentDialog, GunshotInBSoundsOnTheNextPress)

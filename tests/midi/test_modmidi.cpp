@@ -287,6 +287,52 @@ TEST_F(MidiEngine, SavedIndexChoosesTheDevice)
     }
 }
 
+// The ports came back in another order since the device was saved: the
+// saved name finds the port, wherever it is now. The position still counts
+// when its port has the saved name, when no port has it, and when no name is
+// saved.
+TEST_F(MidiEngine, TheSavedNameFindsAPortThatMoved)
+{
+    struct Case
+    {
+        QStringList ports;
+        const char *index;
+        const char *name; // nullptr: none saved
+        std::int32_t deviceId;
+    };
+    const QString a = QStringLiteral("Port A");
+    const QString b = QStringLiteral("Port B");
+    const QString c = QStringLiteral("Port C");
+    const Case cases[] = {
+        {{b, a}, "2", "Port B", 0},       // moved forward
+        {{c, a, b}, "1", "Port B", 2},    // moved back
+        {{a, b}, "2", "Port B", 1},       // where it was
+        {{a, c}, "2", "Port B", 1},       // gone: the position, as before
+        {{a, b}, "2", nullptr, 1},        // no name saved
+        {{c}, "3", "Port A", 2},          // gone, and the position too: the open fails
+        {{a, b}, "0", "MIDI Mapper", MIDI_MAPPER},
+        {{b, b}, "1", "Port B", 0},       // the first of two of that name
+        {{a, {}}, "2", "MIDI Out 2", 1},  // a port without a name is named by its place
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(testing::Message() << k.ports.join(',').toStdString() << " Index " << k.index << " Name "
+                                        << (k.name ? k.name : "none"));
+        ports->names = k.ports;
+        RegWriteString(kKeyMidiDevice, QStringLiteral("Index"), QString::fromLatin1(k.index));
+        if (k.name)
+            RegWriteString(kKeyMidiDevice, QStringLiteral("Name"), QString::fromLatin1(k.name));
+        else
+            RegDeleteNamedValue(kKeyMidiDevice, QStringLiteral("Name"));
+        OpenSavedMidiDevice();
+        EXPECT_EQ(MidiDeviceId, k.deviceId);
+        if (MidiResult == kMidiOk && k.deviceId >= 0) {
+            EXPECT_EQ(ports->log->opened.back(), k.deviceId);
+        }
+        // The position stored stays as the user chose it.
+        EXPECT_EQ(Stored(kKeyMidiDevice, QStringLiteral("Index")), QString::fromLatin1(k.index));
+    }
+}
+
 TEST_F(MidiEngine, OutputNamesComeFromThePortSource)
 {
     EXPECT_EQ(MidiOutputNames(), (QStringList{QStringLiteral("Port A"), QStringLiteral("Port B")}));

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <ostream>
 #include <vector>
@@ -67,6 +69,62 @@ inline std::int64_t FirstWrongSample(const WavFile &wav, const WaveFormat &forma
     return -1;
 }
 
+// The pitch of the left channel from `from` on: the median distance between
+// rising zero crossings (placed between samples), so that a gap from a busy
+// machine does not move it; 0 when there are too few crossings.
+inline double MedianPitch(const WavFile &wav, sf_count_t from, sf_count_t to = -1)
+{
+    const int channels = wav.info.channels;
+    if (to < 0 || to > wav.frames())
+        to = wav.frames();
+    std::vector<double> crossings;
+    for (sf_count_t i = from + 1; i < to; ++i) {
+        const double a = wav.samples[std::size_t(channels * (i - 1))];
+        const double b = wav.samples[std::size_t(channels * i)];
+        if (a < 0 && b >= 0)
+            crossings.push_back(double(i - 1) + a / (a - b));
+    }
+    if (crossings.size() < 20)
+        return 0;
+    std::vector<double> periods;
+    for (std::size_t i = 1; i < crossings.size(); ++i)
+        periods.push_back(crossings[i] - crossings[i - 1]);
+    std::nth_element(periods.begin(), periods.begin() + std::ptrdiff_t(periods.size() / 2), periods.end());
+    return wav.info.samplerate / periods[periods.size() / 2];
+}
+
+// The root mean square of the left channel's samples in [from, to).
+inline double LeftRms(const WavFile &wav, sf_count_t from, sf_count_t to)
+{
+    const int channels = wav.info.channels;
+    to = std::min(to, wav.frames());
+    double energy = 0;
+    for (sf_count_t i = from; i < to; ++i) {
+        const double v = wav.samples[std::size_t(channels * i)];
+        energy += v * v;
+    }
+    return to > from ? std::sqrt(energy / double(to - from)) : 0;
+}
+
+// A tone file: `hz` on both channels at half scale.
+inline bool WriteTone(const QString &file, int hz, int rate, double seconds)
+{
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    const SndfilePtr f(sf_open(QFile::encodeName(file).constData(), SFM_WRITE, &info));
+    if (!f)
+        return false;
+    const auto frames = static_cast<std::size_t>(rate * seconds);
+    std::vector<short> samples(frames * 2);
+    for (std::size_t i = 0; i < frames; ++i) {
+        const auto v = static_cast<short>(std::lround(16000 * std::sin(2 * M_PI * hz * double(i) / rate)));
+        samples[2 * i] = samples[2 * i + 1] = v;
+    }
+    return sf_writef_short(f.get(), samples.data(), static_cast<sf_count_t>(frames)) == sf_count_t(frames);
+}
+
 class RecordingTest : public ::testing::Test
 {
 protected:
@@ -74,8 +132,11 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         m_oldHome = qgetenv("HOME");
+        m_oldState = qgetenv("XDG_STATE_HOME");
         QDir().mkpath(home());
         qputenv("HOME", QFile::encodeName(home()));
+        // The notes of takes under way, apart for each test.
+        qputenv("XDG_STATE_HOME", QFile::encodeName(dir.filePath(QStringLiteral("state"))));
         QLocale::setDefault(QLocale::c());
         SetCaptureFactory([this] { return std::make_unique<GeneratedCapture>(capture); });
         SetOutputFactory([this] { return std::make_unique<GeneratedOutput>(played); });
@@ -87,6 +148,7 @@ protected:
         SetOutputFactory(nullptr);
         SetRecordClock(nullptr);
         qputenv("HOME", m_oldHome);
+        qputenv("XDG_STATE_HOME", m_oldState);
     }
 
     // Outputs the players have open, and the samples played so far.
@@ -113,6 +175,8 @@ protected:
     {
         return qEnvironmentVariable("XDG_CACHE_HOME") + QStringLiteral("/ondavel");
     }
+    // The notes of the takes under way.
+    QString NotesFolder() const { return dir.filePath(QStringLiteral("state/ondavel/takes")); }
 
     TempSettings settings;
     QTemporaryDir dir;
@@ -121,4 +185,5 @@ protected:
 
 private:
     QByteArray m_oldHome;
+    QByteArray m_oldState;
 };

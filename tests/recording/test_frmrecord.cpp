@@ -8,6 +8,7 @@
 #include "recording/modrecord.h"
 #include "recording/wavedevice.h"
 #include "recording/waveplayer.h"
+#include "settings/modlanguage.h"
 #include "settings/modregistry.h"
 
 #include <QCoreApplication>
@@ -15,8 +16,10 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMutexLocker>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <algorithm>
@@ -277,6 +280,31 @@ TEST_F(RecordControl, AFailingStatusEndsTheRecordingSavesItAndSaysWhatFailed)
     EXPECT_EQ(FirstWrongSample(wav, WaveFormat{}), -1);
 }
 
+// Sound the writer could not take in time (a disk far behind the input) is
+// missing from the file; the take says how much when it ends.
+TEST_F(RecordControl, SoundTheDiskCouldNotTakeIsToldWithItsLength)
+{
+    capture.burstFrames = 44100 * 20;
+    capture.delivered = std::make_shared<std::atomic<std::int64_t>>(0);
+    const QString target = path(QStringLiteral("Recorded.wav"));
+    record(window(target), 300);
+    ASSERT_NO_FATAL_FAILURE(expectOneMessage());
+    const QRegularExpressionMatch said =
+        QRegularExpression(QStringLiteral("([0-9.]+) seconds of sound are missing")).match(boxes.texts[0]);
+    ASSERT_TRUE(said.hasMatch()) << boxes.texts[0];
+    const WavFile wav = ReadWav(target);
+    ASSERT_TRUE(wav.ok);
+    const double missing = double(capture.delivered->load() - wav.frames()) / 44100;
+    EXPECT_GT(missing, 5);
+    EXPECT_NEAR(said.captured(1).toDouble(), missing, 0.05);
+
+    // A take that lost nothing says nothing of it.
+    capture.burstFrames = 0;
+    boxes.texts.clear();
+    record(window(target), 300);
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QLatin1Char('\n'));
+}
+
 TEST_F(RecordControl, NoInputDeviceIsToldAtOnceAndNothingIsWrittenOrCounted)
 {
     capture.openFailure = QStringLiteral("No sound input device was found.");
@@ -517,6 +545,61 @@ TEST_F(RecordingAtProcessExit, ARecordingUnderWayIsSavedWhenTheProcessCallsExit)
     EXPECT_EQ(FilesIn(dir.path()), QStringList{QStringLiteral("Recorded.wav")});
 }
 
+// The record source sits above the Record button: the output decides it
+// until the user chooses, the choice is stored and holds while a take runs,
+// its captions follow the language, and the next take records from it.
+TEST_F(RecordControl, TheSourceIsChosenAboveTheRecordButtonAndTheNextTakeUsesIt)
+{
+    MidiDeviceId = MIDI_MAPPER;
+    frmRecord *w = window(path(QStringLiteral("Recorded.wav")));
+    EXPECT_EQ(w->cmdSource->text(), QStringLiteral("Piano"));
+    EXPECT_EQ(w->lblSource->text(), QStringLiteral("Source:"));
+    MidiDeviceId = 0;
+    w->show();
+    EXPECT_EQ(w->cmdSource->text(), QStringLiteral("Desktop sound"));
+    EXPECT_TRUE(Stored(kKeyRecordOption, QStringLiteral("Source")).isEmpty());
+
+    w->cmdSource->click();
+    EXPECT_TRUE(w->mnuSource->isVisible());
+    w->mnuSource->hide();
+    w->mnuSourceItem[std::size_t(RecordSource::Microphone)]->trigger();
+    EXPECT_EQ(Stored(kKeyRecordOption, QStringLiteral("Source")), QStringLiteral("Microphone"));
+    EXPECT_EQ(w->cmdSource->text(), QStringLiteral("Microphone / line in"));
+    MidiDeviceId = MIDI_MAPPER;
+    w->hide();
+    w->show();
+    EXPECT_EQ(w->cmdSource->text(), QStringLiteral("Microphone / line in"));
+
+    // Stored as well: a window the language step creates applies the stored
+    // language as it loads.
+    RegWriteString(kKeyLanguage, QStringLiteral("Name"), QStringLiteral("Indonesia"));
+    ApplyLanguage(QStringLiteral("Indonesia"));
+    EXPECT_EQ(w->lblSource->text(), QStringLiteral("Sumber:"));
+    EXPECT_EQ(w->cmdSource->text(), QStringLiteral("Mikrofon / line in"));
+    RegWriteString(kKeyLanguage, QStringLiteral("Name"), QStringLiteral("English"));
+    ApplyLanguage(QStringLiteral("English"));
+    EXPECT_EQ(w->lblSource->text(), QStringLiteral("Source:"));
+    EXPECT_EQ(w->cmdSource->text(), QStringLiteral("Microphone / line in"));
+
+    bool choiceOpenWhileRecording = true;
+    record(w, 200, [&] { choiceOpenWhileRecording = w->cmdSource->isEnabled(); });
+    EXPECT_FALSE(choiceOpenWhileRecording);
+    EXPECT_TRUE(w->cmdSource->isEnabled());
+
+    // The piano with nothing played: the take is the silence of its length,
+    // whatever the generated input would have given.
+    SetCaptureFactory(nullptr);
+    w->mnuSourceItem[std::size_t(RecordSource::Piano)]->trigger();
+    const QString target = path(QStringLiteral("piano.wav"));
+    w->txtFileName->setText(target);
+    record(w, 600);
+    ASSERT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QLatin1Char('\n'));
+    const WavFile wav = ReadWav(target);
+    ASSERT_TRUE(wav.ok);
+    EXPECT_GT(wav.frames(), 44100 / 2);
+    EXPECT_TRUE(std::all_of(wav.samples.begin(), wav.samples.end(), [](short v) { return v == 0; }));
+}
+
 TEST_F(RecordControl, DragsByItsBackgroundButNotByItsFrames)
 {
     frmRecord *w = window();
@@ -536,25 +619,6 @@ TEST_F(RecordControl, DragsByItsBackgroundButNotByItsFrames)
 
 namespace {
 
-// A tone file for the real-audio test: `hz` on both channels at half scale.
-bool WriteTone(const QString &file, int hz, int rate, double seconds)
-{
-    SF_INFO info{};
-    info.samplerate = rate;
-    info.channels = 2;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    const SndfilePtr f(sf_open(QFile::encodeName(file).constData(), SFM_WRITE, &info));
-    if (!f)
-        return false;
-    const auto frames = static_cast<std::size_t>(rate * seconds);
-    std::vector<short> samples(frames * 2);
-    for (std::size_t i = 0; i < frames; ++i) {
-        const auto v = static_cast<short>(std::lround(16000 * std::sin(2 * M_PI * hz * double(i) / rate)));
-        samples[2 * i] = samples[2 * i + 1] = v;
-    }
-    return sf_writef_short(f.get(), samples.data(), static_cast<sf_count_t>(frames)) == sf_count_t(frames);
-}
-
 TEST_F(RecordControl, RecordsTheDesktopsDefaultInputThroughPulseAudio)
 {
     if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
@@ -562,6 +626,7 @@ TEST_F(RecordControl, RecordsTheDesktopsDefaultInputThroughPulseAudio)
                         "when it could start one), so the real audio path is not tested here.";
     SetCaptureFactory(nullptr);
     SetOutputFactory(nullptr);
+    RegWriteString(kKeyRecordOption, QStringLiteral("Source"), QStringLiteral("Microphone"));
 
     // A tone played into the null sink, recorded from its monitor at
     // another rate than it was played.
@@ -587,29 +652,11 @@ TEST_F(RecordControl, RecordsTheDesktopsDefaultInputThroughPulseAudio)
     EXPECT_EQ(wav.info.samplerate, 44100);
     ASSERT_GT(wav.frames(), 44100);
 
-    // Pitch from the median distance between rising zero crossings of the
-    // left channel (placed between samples), after the first moments that the
-    // server may fill with silence; a gap from a busy machine does not move a
-    // median.
+    // The pitch, after the first moments that the server may fill with
+    // silence.
     const sf_count_t from = 44100 * 3 / 10;
-    const sf_count_t to = wav.frames();
-    std::vector<double> crossings;
-    double energy = 0;
-    for (sf_count_t i = from + 1; i < to; ++i) {
-        const double a = wav.samples[std::size_t(2 * (i - 1))];
-        const double b = wav.samples[std::size_t(2 * i)];
-        if (a < 0 && b >= 0)
-            crossings.push_back(double(i - 1) + a / (a - b));
-        energy += b * b;
-    }
-    const double rms = std::sqrt(energy / double(to - from));
-    EXPECT_GT(rms, 4000) << "the recording is (nearly) silent";
-    ASSERT_GT(crossings.size(), 100u);
-    std::vector<double> periods;
-    for (std::size_t i = 1; i < crossings.size(); ++i)
-        periods.push_back(crossings[i] - crossings[i - 1]);
-    std::nth_element(periods.begin(), periods.begin() + std::ptrdiff_t(periods.size() / 2), periods.end());
-    EXPECT_NEAR(44100 / periods[periods.size() / 2], 880.0, 4.0);
+    EXPECT_GT(LeftRms(wav, from, wav.frames()), 4000) << "the recording is (nearly) silent";
+    EXPECT_NEAR(MedianPitch(wav, from), 880.0, 4.0);
 }
 
 } // namespace

@@ -15,7 +15,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -178,6 +180,57 @@ TEST(StoreFile, UnreachableFolderGivesEmptyReadsAndLostWritesQuietly)
     EXPECT_EQ(RegValue, "");
     EXPECT_TRUE(catcher.messages().isEmpty()) << qPrintable(catcher.messages().join('\n'));
     EXPECT_FALSE(QFileInfo::exists(folder));
+    RegUseFolder(QString());
+}
+
+// Every call stays as quiet as before, but the first write of a run that is
+// lost tells the user once where and why: a folder that cannot come into
+// being, and a full disk.
+TEST(StoreFile, SettingsThatCannotBeKeptAreToldOnceWithTheFolderAndTheReason)
+{
+    struct Case
+    {
+        const char *name;
+        bool fullDisk;
+        int error;
+    };
+    for (const Case &c : {Case{"its folder cannot be made", false, ENOTDIR}, Case{"the disk is full", true, EFBIG}}) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        QString folder = dir.path();
+        if (!c.fullDisk) {
+            ASSERT_NO_FATAL_FAILURE(WriteBytes(dir.path() + "/plain-file", "x"));
+            folder = dir.path() + "/plain-file/Ondavel";
+        }
+        RegUseFolder(folder);
+        ASSERT_EQ(RegWriteString(kKeyLanguage, "Name", c.fullDisk ? "English" : "ignored"), c.fullDisk ? 0 : 1011);
+        if (!c.fullDisk)
+            RegUseFolder(folder); // told already; the next run of the store tells again
+
+        ErrorBoxCatcher boxes;
+        MessageCatcher quiet;
+        {
+            // Past its size no file of the store grows: the disk stands full.
+            const FileSizeLimit full(c.fullDisk ? QFileInfo(RegStoreFile()).size() : 1ull << 40);
+            ASSERT_TRUE(full.active());
+            EXPECT_NE(RegWriteString(kKeyTempo, "Tempo1", QString(100'000, u'5')), 0);
+            EXPECT_NE(RegWriteString(kKeyTempo, "Tempo2", QString(100'000, u'5')), 0);
+            RegReadString(kKeyLanguage, "Name", RegValue);
+        }
+        ASSERT_EQ(boxes.texts.size(), 1) << qPrintable(boxes.texts.join('\n'));
+        EXPECT_TRUE(boxes.texts[0].contains(QDir::toNativeSeparators(folder))) << qPrintable(boxes.texts[0]);
+        EXPECT_TRUE(boxes.texts[0].contains(QString::fromLocal8Bit(std::strerror(c.error))))
+            << qPrintable(boxes.texts[0]);
+        EXPECT_EQ(boxes.titles, QStringList{kProgramTitle});
+        EXPECT_EQ(boxes.returns, std::vector<BoxReturn>{BoxReturn::AtOnce});
+        EXPECT_TRUE(quiet.messages().isEmpty()) << qPrintable(quiet.messages().join('\n'));
+        if (c.fullDisk) {
+            // What was kept before is still there.
+            RegValue.clear();
+            EXPECT_EQ(RegReadString(kKeyLanguage, "Name", RegValue), 0);
+            EXPECT_EQ(RegValue, "English");
+        }
+    }
     RegUseFolder(QString());
 }
 

@@ -7,6 +7,8 @@
 // floor installs the language step, so that a window's load can put the
 // current language on itself without knowing the tables.
 
+#include "app/kit/shownlanguage.h"
+
 #include <QString>
 
 class QObject;
@@ -39,11 +41,6 @@ void SetSpokenName(QObject *window, const char *control, const QString &text);
 using LanguageStep = void (*)(const QString &name);
 void InstallLanguageStep(LanguageStep apply);
 void ApplyLanguageByName(const QString &name);
-
-// A caption made while the program runs (a progress window's), in the
-// language whose captions are shown: Indonesian once that language is
-// applied, English otherwise.
-QString InShownLanguage(const char *english, const char *indonesian);
 
 // Called by the loads of the windows that come back fresh after closing
 // (Volume, Instrument, Note View, Record Control): puts LanguageName's

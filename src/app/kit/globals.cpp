@@ -31,3 +31,4 @@ std::int32_t TwipsPerPixelY = 15;
 QRegion WindowRegion;
 
 ErrorBoxFn ShowErrorBox;
+AskUserFn AskUser;

@@ -6,6 +6,7 @@
 #include <QPoint>
 #include <QRegion>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -59,6 +60,14 @@ extern QRegion WindowRegion;
 enum class BoxReturn { AfterOk, AtOnce };
 using ErrorBoxFn = std::function<void(const QString &text, const QString &title, BoxReturn returns)>;
 extern ErrorBoxFn ShowErrorBox;
+
+// The rare question the program must ask (a recording left behind by a crash:
+// keep it or delete it) goes through this hook, as the messages do. Returns
+// the position of the answer the user chose among `answers`, or -1 when the
+// question was closed without one. The first answer is the one that loses
+// nothing. Not installed, nothing is asked.
+using AskUserFn = std::function<int(const QString &text, const QString &title, const QStringList &answers)>;
+extern AskUserFn AskUser;
 
 // The program's title, used as the message box title.
 inline const QString kProgramTitle = QStringLiteral("Ondavel");
