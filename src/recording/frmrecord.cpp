@@ -131,6 +131,8 @@ frmRecord::frmRecord()
     picClose->setObjectName(QStringLiteral("picClose"));
     picClose->setAccessibleName(QStringLiteral("Close"));
     picClose->setToolTip(QStringLiteral("Close"));
+    // The window closes from the keyboard too: Tab to the picture, then Space.
+    picClose->setFocusPolicy(Qt::TabFocus);
 
     Frame3 = new FrameBox(this);
     Frame3->setGeometry(TwipsRect(240, 240, 3015, 735));

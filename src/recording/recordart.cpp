@@ -102,13 +102,20 @@ QPixmap ClosePicture(int width, int height)
 void PaintPictureButton(QAbstractButton *button, const QPixmap &picture)
 {
     QPainter p(button);
-    if (button->isEnabled()) {
-        p.drawPixmap(0, 0, picture);
+    if (!button->isEnabled()) {
+        QStyleOption option;
+        option.initFrom(button);
+        p.drawPixmap(0, 0, button->style()->generatedIconPixmap(QIcon::Disabled, picture, &option));
         return;
     }
-    QStyleOption option;
-    option.initFrom(button);
-    p.drawPixmap(0, 0, button->style()->generatedIconPixmap(QIcon::Disabled, picture, &option));
+    p.drawPixmap(0, 0, picture);
+    // Reached with Tab, it shows that Space now acts on it.
+    if (button->hasFocus()) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(0xF0, 0xB8, 0x60), 1.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(button->rect()).adjusted(0.75, 0.75, -0.75, -0.75), 2, 2);
+    }
 }
 
 namespace {

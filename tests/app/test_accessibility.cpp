@@ -362,6 +362,22 @@ QString Focused()
 
 } // namespace
 
+// The Record Control closes from the keyboard alone: Tab reaches its close
+// picture, and Space presses it.
+TEST_F(Accessible, TheRecordControlClosesFromTheKeyboard)
+{
+    frmRecord *w = frmRecord::instance();
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([w] { return QApplication::activeWindow() == w; }, 2000));
+    for (int i = 0; i < 8 && Focused() != QStringLiteral("picClose"); ++i)
+        Key(Qt::Key_Tab);
+    ASSERT_EQ(Focused(), QStringLiteral("picClose"));
+    Key(Qt::Key_Space);
+    EXPECT_TRUE(QTest::qWaitFor([] { return !frmRecord::exists(); }, 2000));
+}
+
 TEST_F(Accessible, TabGoesThroughEachDialogAsItsControlsRead)
 {
     struct Case
