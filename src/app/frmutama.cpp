@@ -20,6 +20,7 @@
 #include "settings/settingstable.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -366,6 +367,26 @@ void frmUtama::lblMenu_Click(int index)
     if (!menu)
         return;
     menu->exec(mapToGlobal(menuPosition(index)));
+}
+
+void frmUtama::keyPressEvent(QKeyEvent *event)
+{
+    // The menus without a mouse: F10 opens the first, and Alt with a label's
+    // first letter opens that label's menu, in either language.
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::NoModifier) {
+        lblMenu_Click(0);
+        return;
+    }
+    if (event->modifiers() == Qt::AltModifier) {
+        for (int k = 0; k < 3; ++k) {
+            const QString caption = lblMenu[static_cast<std::size_t>(k)]->text();
+            if (!caption.isEmpty() && event->key() == caption.at(0).toUpper().unicode()) {
+                lblMenu_Click(k);
+                return;
+            }
+        }
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void frmUtama::paintEvent(QPaintEvent *)

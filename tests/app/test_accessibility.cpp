@@ -362,6 +362,48 @@ QString Focused()
 
 } // namespace
 
+// The menus open from the keyboard: F10 the first, Alt with a label's first
+// letter that label's, whatever the language.
+TEST_F(Accessible, TheMenusOpenFromTheKeyboard)
+{
+    piano->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(piano));
+    piano->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == piano; }, 2000));
+    struct Case
+    {
+        const char *language;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int menu;
+    };
+    const Case cases[] = {
+        {"", Qt::Key_F10, Qt::NoModifier, 0},        {"", Qt::Key_T, Qt::AltModifier, 1},
+        {"", Qt::Key_H, Qt::AltModifier, 2},          {"Indonesia", Qt::Key_B, Qt::AltModifier, 2},
+        {"Indonesia", Qt::Key_M, Qt::AltModifier, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " menu " + std::to_string(c.menu));
+        if (*c.language)
+            UseLanguage(c.language);
+        // The menu runs its own loop; it is looked at, and closed, from there.
+        QMenu *opened = nullptr;
+        QTimer watch;
+        int ticks = 0;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            opened = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (opened)
+                opened->close();
+            if (opened || ++ticks > 100)
+                watch.stop();
+        });
+        watch.start(10);
+        QTest::keyClick(piano->windowHandle(), c.key, c.modifiers);
+        watch.stop();
+        EXPECT_EQ(opened, frmMenu::instance()->menuForLabel(c.menu));
+    }
+}
+
 // The Record Control closes from the keyboard alone: Tab reaches its close
 // picture, and Space presses it.
 TEST_F(Accessible, TheRecordControlClosesFromTheKeyboard)
