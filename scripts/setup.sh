@@ -12,7 +12,7 @@ packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libfluidsynth-dev libjack-jackd2-dev fluid-soundfont-gm
-  librtmidi-dev librtaudio-dev libasound2-dev libsndfile1-dev libsqlite3-dev
+  librtmidi-dev librtaudio-dev libasound2-dev libpulse-dev libsndfile1-dev libsqlite3-dev
   libgtest-dev libbenchmark-dev
   fonts-dejavu-core fonts-dejavu-extra fonts-routed-gothic fonts-roboto-slab fonts-liberation
   fonts-urw-base35 fonts-comic-neue

@@ -54,8 +54,9 @@ QString text(const char *source)
 
 // RtAudio's PulseAudio and ALSA sides say "audio read error, <reason>." or
 // "audio write error, <reason>." when the sound system refuses a block: the
-// server is gone or the device was taken away. Returns the reason, or nothing
-// for any other warning.
+// server is gone or the device was taken away; its JACK side warns as it
+// closes a stream whose server ends. Returns the reason, or nothing for any
+// other warning.
 QString lostReason(const std::string &warning)
 {
     const QString all = QString::fromStdString(warning).trimmed();
@@ -68,6 +69,9 @@ QString lostReason(const std::string &warning)
             reason.chop(1);
         return reason.isEmpty() ? text("no reason given") : reason;
     }
+    // A JACK server that goes away stops and closes its clients' streams.
+    if (all.contains(QLatin1String("shutting down this client")))
+        return text("the JACK server went away");
     return {};
 }
 
@@ -114,12 +118,14 @@ void clearError(AudioStreamUse use)
     s_lost[slotOf(use)].store(false);
 }
 
-std::vector<RtAudio::Api> desktopApis(bool input)
+std::vector<RtAudio::Api> desktopApis(bool input, const std::vector<RtAudio::Api> &wanted)
 {
     std::vector<RtAudio::Api> compiled;
     RtAudio::getCompiledApi(compiled);
     std::vector<RtAudio::Api> apis;
     for (RtAudio::Api api : {RtAudio::LINUX_PULSE, RtAudio::LINUX_ALSA, RtAudio::UNIX_JACK}) {
+        if (!wanted.empty() && std::find(wanted.begin(), wanted.end(), api) == wanted.end())
+            continue;
         // A JACK server runs at its one fixed rate, which the synthesizer
         // follows; recording is left to the desktop's own sound server.
         if (input && api == RtAudio::UNIX_JACK)
@@ -143,7 +149,7 @@ DesktopStream OpenDesktopStream(const DesktopStreamRequest &request)
 
     DesktopStream stream;
     bool anyDevice = false;
-    for (RtAudio::Api api : desktopApis(input)) {
+    for (RtAudio::Api api : desktopApis(input, request.apis)) {
         try {
             auto candidate = std::make_unique<RtAudio>(api);
             candidate->showWarnings(false);

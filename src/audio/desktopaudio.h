@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 // RtAudio reports the errors of an open stream through a callback that gets
 // no user data, so each kind of stream keeps its last error apart: the
@@ -35,6 +36,8 @@ struct DesktopStreamRequest
     std::string streamName;
     RtAudioCallback callback = nullptr;
     void *user = nullptr;
+    // Only these sound systems, in the usual order; empty: all of them.
+    std::vector<RtAudio::Api> apis;
 };
 
 struct DesktopStream
