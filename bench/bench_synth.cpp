@@ -5,6 +5,7 @@
 
 #include "app/kit/globals.h"
 #include "midi/modmidi.h"
+#include "audio/desktopaudio.h"
 #include "audio/synthtap.h"
 #include "midi/synthoutput.h"
 #include "privatepulse.h"
@@ -242,6 +243,58 @@ std::unique_ptr<PrivatePulse> StartOwnPulse(benchmark::State &state)
     return pulse;
 }
 
+// What the sound server plays, heard from the monitor of its output: the
+// moment the first loud sample arrives after it was armed. The monitor's own
+// short buffer is part of what it measures.
+class MonitorEar
+{
+public:
+    bool open()
+    {
+        DesktopStreamRequest request;
+        request.use = AudioStreamUse::Capture;
+        request.channels = 2;
+        request.format = RTAUDIO_FLOAT32;
+        request.sampleRate = 48000;
+        request.bufferFrames = 64;
+        request.numberOfBuffers = 2;
+        request.streamName = "Ondavel benchmark ear";
+        request.callback = &MonitorEar::callback;
+        request.user = this;
+        DesktopStream stream = OpenDesktopStream(request);
+        m_audio = std::move(stream.audio);
+        return m_audio && StartDesktopStream(*m_audio, AudioStreamUse::Capture).isEmpty();
+    }
+    ~MonitorEar() { CloseDesktopStream(m_audio, StreamEnd::Drop); }
+    void arm()
+    {
+        m_heard.store(0);
+        m_armed.store(true);
+    }
+    std::int64_t heard() const { return m_heard.load(); }
+
+private:
+    static int callback(void *, void *input, unsigned int frames, double, RtAudioStreamStatus, void *user)
+    {
+        auto *self = static_cast<MonitorEar *>(user);
+        if (!input || !self->m_armed.load(std::memory_order_relaxed))
+            return 0;
+        const auto *x = static_cast<const float *>(input);
+        for (unsigned int i = 0; i < 2 * frames; ++i) {
+            if (std::fabs(x[i]) > OnsetTap::kOnsetLevel) {
+                self->m_heard.store(Clock::now().time_since_epoch().count());
+                self->m_armed.store(false);
+                break;
+            }
+        }
+        return 0;
+    }
+
+    std::unique_ptr<RtAudio> m_audio;
+    std::atomic<bool> m_armed{false};
+    std::atomic<std::int64_t> m_heard{0};
+};
+
 // Press to the first sample rendered with the note in it, through a real
 // output on a private PulseAudio. Argument: 0 the output is running (a note
 // sounded a moment before), 1 it rests (nothing sounded for longer than it
@@ -269,8 +322,10 @@ void BM_PressToFirstSample(benchmark::State &state)
     }
     OnsetTap tap;
     SetSynthTap(&tap);
+    MonitorEar ear;
+    const bool hearing = ear.open();
     synth->send(0xC0); // piano
-    std::vector<double> ms;
+    std::vector<double> ms, heardMs;
     std::uint32_t note = 57;
     for (auto _ : state) {
         state.PauseTiming();
@@ -286,6 +341,7 @@ void BM_PressToFirstSample(benchmark::State &state)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         tap.arm();
+        ear.arm();
         state.ResumeTiming();
         const auto pressed = Clock::now();
         synth->send(0x90u + (note << 8) + (127u << 16));
@@ -299,6 +355,10 @@ void BM_PressToFirstSample(benchmark::State &state)
             break;
         }
         ms.push_back(static_cast<double>(onset - pressed.time_since_epoch().count()) / 1e6);
+        while (hearing && ear.heard() == 0 && Clock::now() - pressed < std::chrono::seconds(3))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (hearing && ear.heard() != 0)
+            heardMs.push_back(static_cast<double>(ear.heard() - pressed.time_since_epoch().count()) / 1e6);
         note = note == 57 ? 60 : 57;
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         state.ResumeTiming();
@@ -307,6 +367,9 @@ void BM_PressToFirstSample(benchmark::State &state)
     state.counters["median_ms"] = Median(ms);
     state.counters["max_ms"] = ms.empty() ? 0.0 : *std::max_element(ms.begin(), ms.end());
     state.counters["to_speaker_ms"] = Median(ms) + synth->outputLatencyMs();
+    // Press to the note in the server's output, as its monitor hears it.
+    state.counters["heard_median_ms"] = Median(heardMs);
+    state.counters["heard_max_ms"] = heardMs.empty() ? 0.0 : *std::max_element(heardMs.begin(), heardMs.end());
     state.counters["gaps"] = static_cast<double>(synth->underruns());
 }
 BENCHMARK(BM_PressToFirstSample)->Arg(0)->Arg(1)->ArgName("resting")->Iterations(15)->Unit(benchmark::kMillisecond);

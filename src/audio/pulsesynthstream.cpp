@@ -24,6 +24,15 @@ QString text(const char *source)
 // not answer.
 constexpr auto kOpenTimeout = std::chrono::seconds(2);
 
+// The resting stream's latency. 24 ms lets the server's output wake some
+// forty times a second instead of hundreds (measured: the piano and what it
+// adds to a PulseAudio null sink, 7 ms of processor time a second at rest),
+// and the first note after a rest is still heard within about 5 ms.
+constexpr unsigned int kRestingLatencyMs = 24;
+
+// Gaps right after a wake are the silence the wake dropped, not a gap.
+constexpr auto kWakeSettle = std::chrono::milliseconds(20);
+
 class PulseSynthStream final : public SynthStream
 {
 public:
@@ -56,20 +65,19 @@ public:
         if (!m_resting.load(std::memory_order_acquire) || m_lost.load(std::memory_order_acquire))
             return;
         pa_threaded_mainloop_lock(m_loop);
-        if (m_resting.load(std::memory_order_relaxed) && !m_lost.load(std::memory_order_relaxed)) {
+        if (m_resting.load(std::memory_order_relaxed) && m_stream
+            && pa_stream_get_state(m_stream) == PA_STREAM_READY) {
+            // The buffer is short again before the stream runs, so that the
+            // server asks for a short buffer's worth, and the silence still
+            // queued goes: the note is in what the server asks for next.
+            // Nothing is waited for.
             m_silentFrames = 0;
+            m_wokenAt = std::chrono::steady_clock::now();
             m_resting.store(false, std::memory_order_release);
-            if (m_stream && pa_stream_get_state(m_stream) == PA_STREAM_READY) {
-                // Woken before the rest was carried out: the stream is still
-                // there and takes what it asked for meanwhile.
-                const std::size_t writable = pa_stream_writable_size(m_stream);
-                if (writable != static_cast<std::size_t>(-1) && writable > 0)
-                    write(m_stream, writable);
-            } else {
-                // The server asks for a whole buffer as soon as the stream
-                // is there, and the note is in it. Not waited for.
-                connectStream();
-            }
+            const pa_buffer_attr attr = shortBuffer();
+            dropOperation(pa_stream_set_buffer_attr(m_stream, &attr, nullptr, nullptr));
+            dropOperation(pa_stream_cork(m_stream, 0, nullptr, nullptr));
+            dropOperation(pa_stream_flush(m_stream, nullptr, nullptr));
         }
         pa_threaded_mainloop_unlock(m_loop);
     }
@@ -121,7 +129,11 @@ private:
 
     static void onUnderflow(pa_stream *, void *user)
     {
-        static_cast<PulseSynthStream *>(user)->m_gaps.fetch_add(1, std::memory_order_relaxed);
+        auto *self = static_cast<PulseSynthStream *>(user);
+        if (self->m_resting.load(std::memory_order_relaxed)
+            || std::chrono::steady_clock::now() - self->m_wokenAt < kWakeSettle)
+            return;
+        self->m_gaps.fetch_add(1, std::memory_order_relaxed);
     }
 
     static void onWrite(pa_stream *stream, std::size_t bytes, void *user)
@@ -164,21 +176,36 @@ private:
             frames -= count;
         }
         if (m_restFrames > 0 && m_silentFrames >= m_restFrames) {
-            // The stream goes altogether: a corked one still holds the sound
-            // server's output at this stream's short latency. Not from
-            // inside the stream's own callback, but right after it.
+            // Corked, and with a longer buffer: a corked stream still holds
+            // the server's output at the stream's latency, so the server
+            // would go on waking hundreds of times a second for nothing.
             m_resting.store(true, std::memory_order_release);
-            pa_mainloop_api *api = pa_threaded_mainloop_get_api(m_loop);
-            api->defer_new(api, &PulseSynthStream::onRest, this);
+            dropOperation(pa_stream_cork(stream, 1, nullptr, nullptr));
+            const pa_buffer_attr attr = restingBuffer();
+            dropOperation(pa_stream_set_buffer_attr(stream, &attr, nullptr, nullptr));
         }
     }
 
-    static void onRest(pa_mainloop_api *api, pa_defer_event *event, void *user)
+    pa_buffer_attr shortBuffer() const
     {
-        api->defer_free(event);
-        auto *self = static_cast<PulseSynthStream *>(user);
-        if (self->m_resting.load(std::memory_order_relaxed))
-            self->disconnectStream();
+        const std::uint32_t period = m_request.periodFrames * kFrameBytes;
+        pa_buffer_attr attr{};
+        attr.maxlength = static_cast<std::uint32_t>(-1);
+        attr.tlength = period * m_request.periods;
+        attr.prebuf = static_cast<std::uint32_t>(-1);
+        attr.minreq = period;
+        attr.fragsize = static_cast<std::uint32_t>(-1);
+        return attr;
+    }
+
+    // While the stream rests it still holds the server's output at its
+    // latency; longer, the server wakes far less often, but a note that wakes
+    // the stream can wait as long as the server's output has gone ahead of it.
+    pa_buffer_attr restingBuffer() const
+    {
+        pa_buffer_attr attr = shortBuffer();
+        attr.tlength = static_cast<std::uint32_t>(m_rate * kRestingLatencyMs / 1000) * kFrameBytes;
+        return attr;
     }
 
     // With the loop's lock held.
@@ -191,13 +218,7 @@ private:
         pa_stream_set_state_callback(m_stream, &PulseSynthStream::onStreamState, this);
         pa_stream_set_write_callback(m_stream, &PulseSynthStream::onWrite, this);
         pa_stream_set_underflow_callback(m_stream, &PulseSynthStream::onUnderflow, this);
-        const std::uint32_t period = m_request.periodFrames * kFrameBytes;
-        pa_buffer_attr attr{};
-        attr.maxlength = static_cast<std::uint32_t>(-1);
-        attr.tlength = period * m_request.periods;
-        attr.prebuf = static_cast<std::uint32_t>(-1);
-        attr.minreq = period;
-        attr.fragsize = static_cast<std::uint32_t>(-1);
+        const pa_buffer_attr attr = shortBuffer();
         // The buffer is the whole latency, the server's own included, as a
         // short-latency player asks for it.
         const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY);
@@ -241,8 +262,6 @@ private:
         if (!m_loop)
             return;
         pa_threaded_mainloop_lock(m_loop);
-        // A rest still pending finds nothing to do.
-        m_resting.store(false, std::memory_order_relaxed);
         disconnectStream();
         if (m_context) {
             pa_context_set_state_callback(m_context, nullptr, nullptr);
@@ -268,6 +287,7 @@ private:
     unsigned long m_restFrames = 0;
     unsigned long m_silentFrames = 0; // the loop's thread only, or under its lock
     bool m_answered = false;
+    std::chrono::steady_clock::time_point m_wokenAt; // under the loop's lock
     bool m_timedOut = false;
     std::vector<float> m_left, m_right;
     std::atomic<long> m_gaps{0};

@@ -3,10 +3,10 @@
 // The built-in synthesizer's output: stereo float audio on the desktop's
 // default output, a few milliseconds of it buffered so that a key sounds at
 // once. Through PulseAudio (and PipeWire's PulseAudio service) it is a stream
-// of libpulse's own, which rests (is corked) after a few seconds in which
-// nothing sounded, so that neither the program nor the sound server wakes
-// hundreds of times a second for silence, and which resumes the moment a
-// note comes. Through ALSA or JACK (no sound server, or a JACK desktop) it is
+// of libpulse's own, which rests (is corked, its buffer made longer) after a
+// few seconds in which nothing sounded, so that neither the program nor the
+// sound server wakes hundreds of times a second for silence, and which runs
+// again, its buffer short, the moment a note comes. Through ALSA or JACK (no sound server, or a JACK desktop) it is
 // an RtAudio stream that always runs.
 //
 // A stream the sound system ended (the server went away) stays lost; its
