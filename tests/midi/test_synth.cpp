@@ -3,9 +3,16 @@
 #include "common/testsupport.h"
 #include "midi/modmidi.h"
 #include "midi/synthoutput.h"
+#include "privatepulse.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -185,6 +192,173 @@ TEST_F(BuiltInSynth, TheTapHearsExactlyWhatIsRendered)
     EXPECT_EQ(keeper.kept.left, played.left);
     EXPECT_EQ(keeper.kept.right, played.right);
     EXPECT_GT(rms(mono(played)), 0.005);
+}
+
+} // namespace
+
+namespace {
+
+double peakDbfs(const Stereo &s)
+{
+    float peak = 0.0f;
+    for (std::size_t i = 0; i < s.left.size(); ++i)
+        peak = std::max({peak, std::fabs(s.left[i]), std::fabs(s.right[i])});
+    return 20.0 * std::log10(std::max(peak, 1e-9f));
+}
+
+// Holds `keys` for a second and lets them ring out, at the current velocity.
+Stereo playAndRelease(SynthOutput &synth, const std::vector<std::int16_t> &keys)
+{
+    for (std::int16_t k : keys)
+        StartNote(k);
+    Stereo held = render(synth, 1.0);
+    for (std::int16_t k : keys)
+        StopNote(k);
+    const Stereo tail = render(synth, 1.5);
+    held.left.insert(held.left.end(), tail.left.begin(), tail.left.end());
+    held.right.insert(held.right.end(), tail.right.begin(), tail.right.end());
+    return held;
+}
+
+// One key at the default settings sounds as loud as the rest of the desktop,
+// and ten keys at full velocity never reach full scale, whatever the
+// instrument, yet stay loud.
+TEST_F(BuiltInSynth, OneKeyIsLoudEnoughAndAChordNeverClips)
+{
+    SynthOutput &synth = *OpenSynth();
+    ASSERT_EQ(NoteVelocity, 127);
+    SelectInstrument(0, 0);
+    const double one = peakDbfs(playAndRelease(synth, {9}));
+    EXPECT_GE(one, -12.0);
+    EXPECT_LE(one, -6.0);
+
+    const std::vector<std::int16_t> chord = {0, 4, 7, 9, 12, 16, 19, 21, 24, 28};
+    const std::vector<std::int16_t> cluster = {12, 13, 14, 15, 16, 17, 18, 19, 20, 21};
+    for (int program : {0, 19, 48, 61, 81}) {
+        SCOPED_TRACE(program);
+        SelectInstrument(0, static_cast<std::int16_t>(program));
+        for (const auto &keys : {chord, cluster}) {
+            const double peak = peakDbfs(playAndRelease(synth, keys));
+            EXPECT_LT(peak, -0.5);
+            EXPECT_GT(peak, -6.0);
+        }
+    }
+}
+
+// Stops every note and closes the output the fixture opened, so that a test
+// may open its own with an audio stream.
+class SynthWithSound : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (FindSoundFont().isEmpty())
+            GTEST_SKIP() << "no General MIDI SoundFont installed (fluid-soundfont-gm)";
+        if (const QString why = PrivatePulse::missing(); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        ASSERT_EQ(pulse.start().toStdString(), "");
+    }
+
+    // Runs the window thread's events (the notice comes through them) until
+    // `done` or `ms` have passed; returns `done()`.
+    template <class Done>
+    static bool waitFor(Done done, int ms)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!done() && t.elapsed() < ms) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(10);
+        }
+        return done();
+    }
+
+    // Counts the blocks the synthesizer renders, and the loud ones.
+    struct Counter final : SynthTap
+    {
+        std::atomic<long> blocks{0};
+        std::atomic<long> loud{0};
+        void rendered(const float *left, const float *, std::size_t frames, unsigned int) override
+        {
+            blocks.fetch_add(1);
+            for (std::size_t i = 0; i < frames; ++i) {
+                if (std::fabs(left[i]) > 0.01f) {
+                    loud.fetch_add(1);
+                    return;
+                }
+            }
+        }
+    };
+
+    PrivatePulse pulse;
+    ErrorBoxCatcher boxes;
+};
+
+// After a few quiet moments the output rests, rendering nothing; a note-on
+// brings it back at once and the note is rendered.
+TEST_F(SynthWithSound, TheOutputRestsInSilenceAndANoteWakesIt)
+{
+    SynthOutput::Options options;
+    options.restAfterSeconds = 0.3;
+    std::int32_t rc = -1;
+    auto synth = SynthOutput::open(options, rc);
+    ASSERT_NE(synth, nullptr) << rc;
+    EXPECT_EQ(synth->audioApi(), QStringLiteral("pulse"));
+    Counter counter;
+    SetSynthTap(&counter);
+    ASSERT_TRUE(waitFor([&] { return synth->outputResting(); }, 3000));
+    const long atRest = counter.blocks.load();
+    QThread::msleep(300);
+    EXPECT_LE(counter.blocks.load() - atRest, 2) << "a resting output still renders";
+
+    synth->send(0x90u | (57u << 8) | (127u << 16));
+    const bool heard = waitFor([&] { return counter.loud.load() > 0; }, 200);
+    synth->send(0x80u | (57u << 8));
+    SetSynthTap(nullptr);
+    EXPECT_TRUE(heard);
+    EXPECT_FALSE(synth->outputResting());
+}
+
+// The sound server going away: one calm notice, no spinning while it is
+// gone, and sound again within two seconds of a server answering, without a
+// second notice.
+TEST_F(SynthWithSound, TheOutputOpensAgainWhenTheSoundServerComesBack)
+{
+    std::int32_t rc = -1;
+    auto synth = SynthOutput::open(SynthOutput::Options{}, rc);
+    ASSERT_NE(synth, nullptr) << rc;
+    Counter counter;
+    SetSynthTap(&counter);
+
+    pulse.kill();
+    EXPECT_TRUE(waitFor([&] { return !boxes.texts.isEmpty(); }, 3000));
+    const double cpu = ProcessCpuSeconds();
+    QElapsedTimer gone;
+    gone.start();
+    // Keys pressed meanwhile are taken at once.
+    for (int i = 0; i < 20; ++i)
+        synth->send(0x90u | (60u << 8) | (100u << 16));
+    EXPECT_LT(gone.elapsed(), 100);
+    waitFor([] { return false; }, 2500);
+    EXPECT_LT(ProcessCpuSeconds() - cpu, 0.25 * gone.elapsed() / 1000.0) << "spinning while the server is gone";
+    EXPECT_FALSE(synth->hasAudioStream());
+    ASSERT_EQ(boxes.texts.size(), 1);
+    EXPECT_EQ(boxes.texts[0], SoundUnavailableText());
+    EXPECT_EQ(boxes.returns[0], BoxReturn::AtOnce);
+
+    ASSERT_EQ(pulse.start().toStdString(), "");
+    QElapsedTimer back;
+    back.start();
+    EXPECT_TRUE(waitFor([&] { return synth->hasAudioStream(); }, 3000));
+    EXPECT_LT(back.elapsed(), 2000);
+    EXPECT_EQ(synth->reopenings(), 1);
+    counter.loud.store(0);
+    synth->send(0x90u | (64u << 8) | (127u << 16));
+    EXPECT_TRUE(waitFor([&] { return counter.loud.load() > 0; }, 2500)) << "no sound after the server came back";
+    synth->send(0x80u | (64u << 8));
+    waitFor([] { return false; }, 300);
+    SetSynthTap(nullptr);
+    EXPECT_EQ(boxes.texts.size(), 1) << "a second notice";
 }
 
 } // namespace
