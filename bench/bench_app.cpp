@@ -92,6 +92,8 @@ int RunStartupChild(int argc, char **argv)
 {
     QApplication app(argc, argv);
     frmUtama::setExitFunction([] {});
+    // As the program starts: the synthesizer opens behind the window.
+    SetSynthOpensInBackground(true);
     frmUtama *w = frmUtama::instance();
     w->Form_Load();
     while (!w->windowHandle() || !w->windowHandle()->isExposed())

@@ -1,5 +1,6 @@
 #include "app/frmutama.h"
 #include "app/kit/globals.h"
+#include "midi/modmidi.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -69,6 +70,9 @@ int main(int argc, char **argv)
     };
 
     CloseOnSignals();
+    // The window is shown without waiting for the sound system and the
+    // SoundFont; a key pressed meanwhile sounds once the synthesizer is there.
+    SetSynthOpensInBackground(true);
     // Losing the display ends the process through exit(); save and close first.
     std::atexit(RunShutdownOnProcessExit);
 

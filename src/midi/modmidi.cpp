@@ -6,8 +6,14 @@
 #include "midi/synthoutput.h"
 #include "settings/settingstable.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <atomic>
 #include <limits>
 #include <map>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -23,6 +29,7 @@ OpenOutput s_open;
 std::int32_t s_lastHandle = 0;
 std::shared_ptr<MidiPortSource> s_portSource;
 bool s_synthAudio = true;
+bool s_synthInBackground = false;
 QString s_soundFontOverride;
 
 // The note-offs owed for each key's presses on the open output, latest last.
@@ -66,8 +73,81 @@ std::int32_t nextHandle()
     return ++s_lastHandle;
 }
 
+void deferredOpenFailed(std::int32_t handle, std::int32_t rc);
+
+// The built-in synthesizer opened on a thread of its own, so that the window
+// is shown without waiting for the sound system and the SoundFont. What is
+// sent meanwhile waits, and is played in order the moment the synthesizer is
+// there: a key pressed early sounds as soon as it can.
+class DeferredSynth final : public MidiSink
+{
+public:
+    DeferredSynth(const SynthOutput::Options &options, std::int32_t handle)
+        : m_state(std::make_shared<State>())
+    {
+        m_thread = std::thread([state = m_state, options, handle] {
+            std::int32_t rc = kMidiErrError;
+            std::unique_ptr<SynthOutput> synth = SynthOutput::open(options, rc);
+            {
+                const std::lock_guard lock(state->mutex);
+                if (synth) {
+                    for (std::uint32_t message : state->waiting)
+                        synth->send(message);
+                    state->synth = std::move(synth);
+                    state->ready.store(state->synth.get(), std::memory_order_release);
+                }
+                state->waiting.clear();
+                state->done = true;
+            }
+            if (rc != kMidiOk && QCoreApplication::instance())
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(), [handle, rc] { deferredOpenFailed(handle, rc); },
+                    Qt::QueuedConnection);
+        });
+    }
+
+    // Waits for an open still under way; the synthesizer goes with the state.
+    ~DeferredSynth() override { m_thread.join(); }
+
+    void send(std::uint32_t message) override
+    {
+        if (SynthOutput *synth = m_state->ready.load(std::memory_order_acquire)) {
+            synth->send(message);
+            return;
+        }
+        const std::lock_guard lock(m_state->mutex);
+        if (m_state->synth)
+            m_state->synth->send(message);
+        else if (!m_state->done)
+            m_state->waiting.push_back(message);
+    }
+
+    SynthOutput *synth() const { return m_state->ready.load(std::memory_order_acquire); }
+
+private:
+    struct State
+    {
+        std::mutex mutex;
+        std::vector<std::uint32_t> waiting;
+        std::unique_ptr<SynthOutput> synth;
+        std::atomic<SynthOutput *> ready{nullptr};
+        bool done = false;
+    };
+    std::shared_ptr<State> m_state;
+    std::thread m_thread;
+};
+
 std::int32_t openDevice(std::int32_t deviceId)
 {
+    if (deviceId == MIDI_MAPPER && s_synthInBackground) {
+        SynthOutput::Options options;
+        options.audio = s_synthAudio;
+        options.soundFont = s_soundFontOverride;
+        s_open.handle = nextHandle();
+        s_open.sink = std::make_unique<DeferredSynth>(options, s_open.handle);
+        MidiOutHandle = s_open.handle;
+        return kMidiOk;
+    }
     std::int32_t rc = kMidiErrError;
     std::unique_ptr<MidiSink> sink;
     if (deviceId == MIDI_MAPPER) {
@@ -86,6 +166,20 @@ std::int32_t openDevice(std::int32_t deviceId)
     s_open.sink = std::move(sink);
     MidiOutHandle = s_open.handle;
     return kMidiOk;
+}
+
+// An open that failed on its own thread fails as an open at once would have:
+// no output, the result kept, the box shown.
+void deferredOpenFailed(std::int32_t handle, std::int32_t rc)
+{
+    if (handle == 0 || handle != s_open.handle)
+        return;
+    s_sounding.clear();
+    s_open = OpenOutput{};
+    MidiOutHandle = 0;
+    MidiResult = rc;
+    if (ShowErrorBox)
+        ShowErrorBox(MidiOpenErrorText(MidiResult), kProgramTitle, BoxReturn::AfterOk);
 }
 
 void runOpenSequence()
@@ -206,5 +300,13 @@ void SetSoundFontOverride(const QString &path)
 
 SynthOutput *OpenSynth()
 {
-    return dynamic_cast<SynthOutput *>(outputFor(MidiOutHandle));
+    MidiSink *out = outputFor(MidiOutHandle);
+    if (auto *deferred = dynamic_cast<DeferredSynth *>(out))
+        return deferred->synth();
+    return dynamic_cast<SynthOutput *>(out);
+}
+
+void SetSynthOpensInBackground(bool on)
+{
+    s_synthInBackground = on;
 }

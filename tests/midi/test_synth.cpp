@@ -362,3 +362,77 @@ TEST_F(SynthWithSound, TheOutputOpensAgainWhenTheSoundServerComesBack)
 }
 
 } // namespace
+
+namespace {
+
+// Opened in the background (as the program opens it): the open returns at
+// once, a key pressed before the synthesizer is there is played as soon as it
+// is, and an open that fails there fails as it would at once, box and all.
+class SynthInBackground : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (FindSoundFont().isEmpty())
+            GTEST_SKIP() << "no General MIDI SoundFont installed (fluid-soundfont-gm)";
+        SetSynthAudioOutput(false);
+        SetSynthOpensInBackground(true);
+        MidiDeviceId = MIDI_MAPPER;
+    }
+    void TearDown() override
+    {
+        CloseMidiDevice();
+        SetSynthOpensInBackground(false);
+        SetSoundFontOverride(QString());
+    }
+
+    static void pump(int ms)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(5);
+        }
+    }
+
+    TempSettings settings;
+    ErrorBoxCatcher errors;
+};
+
+TEST_F(SynthInBackground, AKeyPressedBeforeTheSynthIsReadySoundsOnceItIs)
+{
+    OpenCurrentMidiDevice();
+    EXPECT_EQ(MidiResult, 0);
+    EXPECT_NE(MidiOutHandle, 0);
+    SelectInstrument(0, 0);
+    StartNote(9);
+    const bool early = OpenSynth() == nullptr;
+    QElapsedTimer t;
+    t.start();
+    while (!OpenSynth() && t.elapsed() < 10000)
+        pump(10);
+    ASSERT_NE(OpenSynth(), nullptr);
+    EXPECT_TRUE(early) << "the synthesizer was there at once; nothing waited";
+    render(*OpenSynth(), 0.05);
+    const std::vector<float> held = mono(render(*OpenSynth(), 0.5));
+    EXPECT_GT(rms(held), 0.005) << "the early key is silent";
+    EXPECT_NEAR(fundamental(held, OpenSynth()->sampleRate()), 220.0, 4.0);
+    StopNote(9);
+    EXPECT_TRUE(errors.texts.isEmpty());
+}
+
+TEST_F(SynthInBackground, AnOpenThatFailsThereShowsTheBoxAndLeavesNoOutput)
+{
+    SetSoundFontOverride(QStringLiteral("/nonexistent/ondavel-test.sf2"));
+    OpenCurrentMidiDevice();
+    StartNote(9);
+    pump(500);
+    EXPECT_EQ(MidiResult, kMidiErrNoDevice);
+    EXPECT_EQ(MidiOutHandle, 0);
+    ASSERT_EQ(errors.texts.size(), 1);
+    EXPECT_EQ(errors.texts[0], MidiOpenErrorText(kMidiErrNoDevice));
+    EXPECT_EQ(errors.returns[0], BoxReturn::AfterOk);
+}
+
+} // namespace
