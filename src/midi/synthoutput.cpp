@@ -17,6 +17,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -109,6 +110,7 @@ struct SynthOutput::Impl
     std::unique_ptr<fluid_synth_t, SynthDeleter> synth;
     SoftLimiter limiter;
     std::atomic<bool> ready{false}; // the synthesizer is whole and may render
+    std::array<std::atomic<bool>, 16> programSet{}; // the channel was given an instrument
     QString soundFont;
     unsigned int rate = 0;
     double restAfterSeconds = 3.0;
@@ -305,7 +307,11 @@ std::unique_ptr<SynthOutput> SynthOutput::open(const Options &options, std::int3
         rc = kMidiErrNoMem;
         return nullptr;
     }
-    if (fluid_synth_sfload(d.synth.get(), soundFont.toLocal8Bit().constData(), 1) == FLUID_FAILED) {
+    // No channel takes an instrument yet: with samples loaded as presets are
+    // selected, that would read the piano's and the drum kit's samples for
+    // the sixteen channels (some 16 MB) before anything is played. A channel
+    // takes one when it is chosen, or at its first note (as below).
+    if (fluid_synth_sfload(d.synth.get(), soundFont.toLocal8Bit().constData(), 0) == FLUID_FAILED) {
         rc = kMidiErrNoDevice;
         return nullptr;
     }
@@ -339,6 +345,10 @@ void SynthOutput::send(std::uint32_t message)
             if (d->stream)
                 d->stream->wake();
         }
+        // A channel that was never given an instrument plays the General
+        // MIDI default: program 0 (the drum kit on channel 10).
+        if (data2 > 0 && !d->programSet[static_cast<std::size_t>(channel)].exchange(true))
+            fluid_synth_program_change(synth, channel, 0);
         // Velocity 0 is a note-off to FluidSynth, as MIDI has it.
         fluid_synth_noteon(synth, channel, data1, data2);
         break;
@@ -349,6 +359,7 @@ void SynthOutput::send(std::uint32_t message)
         fluid_synth_cc(synth, channel, data1, data2);
         break;
     case 0xC0:
+        d->programSet[static_cast<std::size_t>(channel)].store(true);
         fluid_synth_program_change(synth, channel, data1);
         break;
     case 0xD0:
