@@ -1,5 +1,6 @@
 // The piano window: a key press from the window's handler into the synthesizer,
-// start-up until the window is shown (by phase, beside a bare Qt window) and
+// start-up until the window is shown (by phase, beside a bare Qt window in a
+// process of its own, bench/bare_qt_window.cpp) and
 // its peak memory, and the region of a picture.
 
 #include "app/artwork.h"
@@ -95,7 +96,6 @@ BENCHMARK(BM_PressToNoteOn)->UseManualTime()->Iterations(20000);
 // pairs on one line: moments on the monotonic clock in nanoseconds, memory in
 // kilobytes.
 const char *kChildFlag = "--startup-child";
-const char *kBareChildFlag = "--bare-window-child";
 // The synthesizer opened before the window is shown, as it was before it
 // could open behind it.
 const char *kSynthFirstFlag = "--synth-first";
@@ -118,20 +118,6 @@ void WaitUntilExposed(QWidget *w)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     // The first frame is painted as the window is exposed; flush it out.
     QCoreApplication::processEvents();
-}
-
-int RunBareWindowChild(int argc, char **argv)
-{
-    const std::int64_t entered = MonotonicNs();
-    QApplication app(argc, argv);
-    QWidget w;
-    w.setFixedSize(499, 202);
-    w.show();
-    WaitUntilExposed(&w);
-    std::printf("main=%lld shown=%lld peak_kb=%ld\n", static_cast<long long>(entered),
-                static_cast<long long>(MonotonicNs()), PeakMemoryKb());
-    std::fflush(stdout);
-    std::_Exit(0);
 }
 
 // The piano's start-up in the steps of its load, each timed.
@@ -189,8 +175,9 @@ int RunStartupChild(int argc, char **argv)
     std::_Exit(0);
 }
 
-// Runs a child of this benchmark and returns what it reported, with
-// "spawn" the moment it was started.
+// Runs a child and returns what it reported, with "spawn" the moment it was
+// started: this benchmark's own start-up child (`flag`), or with no flag the
+// bare window.
 std::map<QByteArray, double> RunChild(const char *flag, const QString &home, bool synthFirst = false)
 {
     QProcess child;
@@ -202,10 +189,12 @@ std::map<QByteArray, double> RunChild(const char *flag, const QString &home, boo
     child.setProcessEnvironment(env);
     std::map<QByteArray, double> report;
     report["spawn"] = static_cast<double>(MonotonicNs());
-    QStringList arguments = {QString::fromLatin1(flag)};
+    QStringList arguments;
+    if (flag)
+        arguments << QString::fromLatin1(flag);
     if (synthFirst)
         arguments << QString::fromLatin1(kSynthFirstFlag);
-    child.start(QCoreApplication::applicationFilePath(), arguments);
+    child.start(flag ? QCoreApplication::applicationFilePath() : QStringLiteral(ONDAVEL_BARE_WINDOW), arguments);
     child.waitForFinished(30000);
     for (const QByteArray &pair : child.readAllStandardOutput().trimmed().split(' ')) {
         const qsizetype eq = pair.indexOf('=');
@@ -215,7 +204,7 @@ std::map<QByteArray, double> RunChild(const char *flag, const QString &home, boo
     return report;
 }
 
-// The piano and a bare Qt window, started in turn (so that a machine whose
+// The piano and the bare Qt window, started in turn (so that a machine whose
 // speed drifts moves both alike): each one's median from process start to
 // the first frame, the median of their ratios, the piano's phases (median
 // milliseconds each) and the peak memory of both, the piano's also after
@@ -227,7 +216,7 @@ void BM_StartupToWindowShown(benchmark::State &state)
     QTemporaryDir home;
     std::map<std::string, std::vector<double>> series;
     for (auto _ : state) {
-        auto bare = RunChild(kBareChildFlag, home.path());
+        auto bare = RunChild(nullptr, home.path());
         auto piano = RunChild(kChildFlag, home.path(), synthFirst);
         if (piano["shown"] <= piano["spawn"] || bare["shown"] <= bare["spawn"]) {
             state.SkipWithError("a child did not report its window");
@@ -248,6 +237,7 @@ void BM_StartupToWindowShown(benchmark::State &state)
         series["peak_mb"].push_back(piano["peak_kb"] / 1024.0);
         series["peak_played_mb"].push_back(piano["peak_played_kb"] / 1024.0);
         series["bare_peak_mb"].push_back(bare["peak_kb"] / 1024.0);
+        series["bare_ms_main"].push_back((bare["main"] - bare["spawn"]) / 1e6);
     }
     for (const auto &[name, values] : series)
         state.counters[name] = Percentile(values, 0.5);
@@ -299,8 +289,6 @@ int main(int argc, char **argv)
 {
     if (argc > 1 && std::strcmp(argv[1], kChildFlag) == 0)
         return RunStartupChild(argc, argv);
-    if (argc > 1 && std::strcmp(argv[1], kBareChildFlag) == 0)
-        return RunBareWindowChild(argc, argv);
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

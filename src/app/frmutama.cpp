@@ -24,6 +24,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -351,6 +352,11 @@ void frmUtama::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.drawImage(0, 0, Artwork::MainBackground());
+    // Once the whole first frame (the keys after the window) is painted, the
+    // synthesizer may load behind it.
+    static bool firstFrame = true;
+    if (std::exchange(firstFrame, false))
+        QTimer::singleShot(0, [] { LetBackgroundOpensStart(); });
 }
 
 void frmUtama::closeEvent(QCloseEvent *event)

@@ -10,6 +10,8 @@
 #include <QMetaObject>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -75,6 +77,20 @@ std::int32_t nextHandle()
 
 void deferredOpenFailed(std::int32_t handle, std::int32_t rc);
 
+// Whether an open in the background may go ahead: not before the window's
+// first frame, whose painting it would otherwise slow down on a busy machine.
+std::mutex s_startMutex;
+std::condition_variable s_startAllowed;
+bool s_mayStart = false;
+// Should nothing ever say so (no window), the open goes ahead after this.
+constexpr auto kStartAnyway = std::chrono::seconds(1);
+
+void waitForLeaveToStart()
+{
+    std::unique_lock lock(s_startMutex);
+    s_startAllowed.wait_for(lock, kStartAnyway, [] { return s_mayStart; });
+}
+
 // The built-in synthesizer opened on a thread of its own, so that the window
 // is shown without waiting for the sound system and the SoundFont. What is
 // sent meanwhile waits, and is played in order the moment the synthesizer is
@@ -86,6 +102,7 @@ public:
         : m_state(std::make_shared<State>())
     {
         m_thread = std::thread([state = m_state, options, handle] {
+            waitForLeaveToStart();
             std::int32_t rc = kMidiErrError;
             std::unique_ptr<SynthOutput> synth = SynthOutput::open(options, rc);
             {
@@ -309,4 +326,13 @@ SynthOutput *OpenSynth()
 void SetSynthOpensInBackground(bool on)
 {
     s_synthInBackground = on;
+}
+
+void LetBackgroundOpensStart()
+{
+    {
+        const std::lock_guard lock(s_startMutex);
+        s_mayStart = true;
+    }
+    s_startAllowed.notify_all();
 }

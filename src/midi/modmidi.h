@@ -64,5 +64,10 @@ SynthOutput *OpenSynth();
 // sent meanwhile are played in order once it is there. Should that open fail,
 // the window thread's events then close the handle, set MidiResult and show
 // the open failure box, as a failed open does at once. Off by default (the
-// program turns it on, so that its window shows without waiting).
+// program turns it on, so that its window shows without waiting). The open
+// itself waits for LetBackgroundOpensStart() (at most a second).
 void SetSynthOpensInBackground(bool on);
+
+// The window's first frame is on the screen: an open waiting in the
+// background goes ahead, and every later one at once.
+void LetBackgroundOpensStart();

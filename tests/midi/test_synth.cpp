@@ -408,6 +408,8 @@ TEST_F(SynthInBackground, AKeyPressedBeforeTheSynthIsReadySoundsOnceItIs)
     SelectInstrument(0, 0);
     StartNote(9);
     const bool early = OpenSynth() == nullptr;
+    // As the piano's first frame does.
+    LetBackgroundOpensStart();
     QElapsedTimer t;
     t.start();
     while (!OpenSynth() && t.elapsed() < 10000)
