@@ -1,5 +1,6 @@
 #include "app/artwork.h"
 
+#include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -11,7 +12,14 @@
 
 namespace {
 
-constexpr qreal kKeyScale = 4.0;
+// A key picture is stretched onto its key by up to 4/3 across; twice its
+// design size for each step of the screen's pixel ratio keeps it sharp, and
+// no larger than it needs to be.
+qreal keyScale()
+{
+    const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+    return 2.0 * std::max(1.0, std::ceil(ratio));
+}
 
 // Small deterministic noise so the wood grain is the same on every start.
 struct Noise
@@ -26,9 +34,10 @@ struct Noise
 
 QImage keyCanvas(int w, int h)
 {
-    QImage img(static_cast<int>(w * kKeyScale), static_cast<int>(h * kKeyScale), QImage::Format_ARGB32_Premultiplied);
+    const qreal scale = keyScale();
+    QImage img(static_cast<int>(w * scale), static_cast<int>(h * scale), QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
-    img.setDevicePixelRatio(kKeyScale);
+    img.setDevicePixelRatio(scale);
     return img;
 }
 

@@ -38,6 +38,8 @@ constexpr unsigned int kBufferCount = 3;
 // chords of many keys go past full scale, and the limiter takes them.
 constexpr double kSynthGain = 1.0;
 
+constexpr int kPolyphony = 128;
+
 struct SettingsDeleter
 {
     void operator()(fluid_settings_t *settings) const { delete_fluid_settings(settings); }
@@ -299,6 +301,10 @@ std::unique_ptr<SynthOutput> SynthOutput::open(const Options &options, std::int3
 
     fluid_settings_setnum(d.settings.get(), "synth.sample-rate", d.rate);
     fluid_settings_setnum(d.settings.get(), "synth.gain", kSynthGain);
+    // 128 voices (FluidSynth keeps 256, some 1.3 MB more): ten keys of two
+    // voices each with their release tails use far fewer; past that the
+    // quietest voice makes room.
+    fluid_settings_setint(d.settings.get(), "synth.polyphony", kPolyphony);
     // Only the samples of the presets selected on a channel are read: the
     // full General MIDI set is well over 100 MB and would hold up start-up.
     fluid_settings_setint(d.settings.get(), "synth.dynamic-sample-loading", options.dynamicSamples ? 1 : 0);
