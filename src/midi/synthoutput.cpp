@@ -148,7 +148,7 @@ struct SynthOutput::Impl
             return false;
         }
         self->render(left, right, static_cast<int>(count));
-        return fluid_synth_get_active_voice_count(self->synth.get()) > 0;
+        return fluid_synth_get_active_voice_count(self->synth.get()) > 0 || SynthTapInstalled();
     }
 
     SynthStream::Request request(RtAudio::Api only) const
@@ -222,6 +222,15 @@ struct SynthOutput::Impl
         keeper.join();
     }
 
+    // A tap was installed: it wants every block from now on.
+    static void wakeForTap(void *user)
+    {
+        auto *self = static_cast<Impl *>(user);
+        const std::lock_guard lock(self->streamMutex);
+        if (self->stream)
+            self->stream->wake();
+    }
+
     template <class Value, class Get>
     Value fromStream(Value none, Get get) const
     {
@@ -236,6 +245,7 @@ SynthOutput::~SynthOutput()
 {
     // The stream's thread renders from the synthesizer: stop it first, then
     // the synthesizer (which unloads its SoundFont), then its settings.
+    ClearSynthTapWaker(d.get());
     d->stopKeeper();
     d->stream.reset();
     d->synth.reset();
@@ -323,8 +333,10 @@ std::unique_ptr<SynthOutput> SynthOutput::open(const Options &options, std::int3
     }
 
     d.ready.store(true, std::memory_order_release);
-    if (options.audio)
+    if (options.audio) {
         d.keeper = std::thread([&d] { d.keep(); });
+        SetSynthTapWaker(&Impl::wakeForTap, &d);
+    }
     rc = kMidiOk;
     return self;
 }

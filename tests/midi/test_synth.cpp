@@ -294,8 +294,9 @@ protected:
     ErrorBoxCatcher boxes;
 };
 
-// After a few quiet moments the output rests, rendering nothing; a note-on
-// brings it back at once and the note is rendered.
+// After a few quiet moments the output rests; a note-on brings it back at
+// once and the note is rendered. (A tap would keep it awake, so it listens
+// only once the note is under way.)
 TEST_F(SynthWithSound, TheOutputRestsInSilenceAndANoteWakesIt)
 {
     SynthOutput::Options options;
@@ -304,19 +305,41 @@ TEST_F(SynthWithSound, TheOutputRestsInSilenceAndANoteWakesIt)
     auto synth = SynthOutput::open(options, rc);
     ASSERT_NE(synth, nullptr) << rc;
     EXPECT_EQ(synth->audioApi(), QStringLiteral("pulse"));
-    Counter counter;
-    SetSynthTap(&counter);
     ASSERT_TRUE(waitFor([&] { return synth->outputResting(); }, 3000));
-    const long atRest = counter.blocks.load();
-    QThread::msleep(300);
-    EXPECT_LE(counter.blocks.load() - atRest, 2) << "a resting output still renders";
+    waitFor([] { return false; }, 300);
+    EXPECT_TRUE(synth->outputResting());
 
     synth->send(0x90u | (57u << 8) | (127u << 16));
+    EXPECT_FALSE(synth->outputResting());
+    Counter counter;
+    SetSynthTap(&counter);
     const bool heard = waitFor([&] { return counter.loud.load() > 0; }, 200);
     synth->send(0x80u | (57u << 8));
     SetSynthTap(nullptr);
     EXPECT_TRUE(heard);
+}
+
+// A tap (a recording of the piano) wants every block in real time, silence
+// included: installing one wakes a resting output, which then stays awake
+// until the tap goes.
+TEST_F(SynthWithSound, AListeningTapKeepsTheOutputAwake)
+{
+    SynthOutput::Options options;
+    options.restAfterSeconds = 0.3;
+    std::int32_t rc = -1;
+    auto synth = SynthOutput::open(options, rc);
+    ASSERT_NE(synth, nullptr) << rc;
+    ASSERT_TRUE(waitFor([&] { return synth->outputResting(); }, 3000));
+
+    Counter counter;
+    SetSynthTap(&counter);
+    EXPECT_TRUE(waitFor([&] { return counter.blocks.load() > 0; }, 500)) << "the tap hears nothing";
+    waitFor([] { return false; }, 1000);
     EXPECT_FALSE(synth->outputResting());
+    // About a second of blocks of 64 frames at 44.1 or 48 kHz.
+    EXPECT_GT(counter.blocks.load(), 500);
+    SetSynthTap(nullptr);
+    EXPECT_TRUE(waitFor([&] { return synth->outputResting(); }, 3000));
 }
 
 // The sound server going away: one calm notice, no spinning while it is
@@ -428,8 +451,14 @@ TEST_F(SynthInBackground, AnOpenThatFailsThereShowsTheBoxAndLeavesNoOutput)
 {
     SetSoundFontOverride(QStringLiteral("/nonexistent/ondavel-test.sf2"));
     OpenCurrentMidiDevice();
+    EXPECT_EQ(MidiResult, 0);
     StartNote(9);
-    pump(500);
+    LetBackgroundOpensStart();
+    QElapsedTimer t;
+    t.start();
+    while (MidiOutHandle != 0 && t.elapsed() < 5000)
+        pump(10);
+    pump(50);
     EXPECT_EQ(MidiResult, kMidiErrNoDevice);
     EXPECT_EQ(MidiOutHandle, 0);
     ASSERT_EQ(errors.texts.size(), 1);
