@@ -28,6 +28,10 @@ struct OpenOutput
 };
 
 OpenOutput s_open;
+
+// Key 0 sounds this note above the base key; the keys go up to 40.
+constexpr int kLowestKeyNote = 48;
+constexpr int kHighestKey = 40;
 std::int32_t s_lastHandle = 0;
 std::shared_ptr<MidiPortSource> s_portSource;
 bool s_synthAudio = true;
@@ -154,12 +158,22 @@ private:
     std::thread m_thread;
 };
 
+// The built-in synthesizer as the keys play it: the notes of the 41 keys
+// from every base key the settings allow.
+SynthOutput::Options synthOptions()
+{
+    SynthOutput::Options options;
+    options.audio = s_synthAudio;
+    options.soundFont = s_soundFontOverride;
+    options.lowestNote = kLowestKeyNote + Setting::BaseKey.lo;
+    options.highestNote = kLowestKeyNote + Setting::BaseKey.hi + kHighestKey;
+    return options;
+}
+
 std::int32_t openDevice(std::int32_t deviceId)
 {
     if (deviceId == MIDI_MAPPER && s_synthInBackground) {
-        SynthOutput::Options options;
-        options.audio = s_synthAudio;
-        options.soundFont = s_soundFontOverride;
+        const SynthOutput::Options options = synthOptions();
         s_open.handle = nextHandle();
         s_open.sink = std::make_unique<DeferredSynth>(options, s_open.handle);
         MidiOutHandle = s_open.handle;
@@ -168,10 +182,7 @@ std::int32_t openDevice(std::int32_t deviceId)
     std::int32_t rc = kMidiErrError;
     std::unique_ptr<MidiSink> sink;
     if (deviceId == MIDI_MAPPER) {
-        SynthOutput::Options options;
-        options.audio = s_synthAudio;
-        options.soundFont = s_soundFontOverride;
-        sink = SynthOutput::open(options, rc);
+        sink = SynthOutput::open(synthOptions(), rc);
     } else if (deviceId < 0) {
         rc = kMidiErrBadDeviceId;
     } else {
@@ -217,7 +228,7 @@ void StartNote(std::int16_t key)
 {
     if (key == -1)
         return;
-    const std::int64_t note = std::int64_t{BaseKey} + key + 48;
+    const std::int64_t note = std::int64_t{BaseKey} + key + kLowestKeyNote;
     LastMidiMessage = pack(144 + std::int64_t{MidiChannel}, note, NoteVelocity);
     const bool valid = isChannel(MidiChannel) && isDataByte(note) && isDataByte(NoteVelocity);
     MidiSink *out = outputFor(MidiOutHandle);
@@ -240,7 +251,7 @@ void StopNote(std::int16_t key)
         sendIfValid(out, true, LastMidiMessage);
         return;
     }
-    const std::int64_t note = std::int64_t{BaseKey} + key + 48;
+    const std::int64_t note = std::int64_t{BaseKey} + key + kLowestKeyNote;
     LastMidiMessage = pack(128 + std::int64_t{MidiChannel}, note, 0);
     sendIfValid(out, isChannel(MidiChannel) && isDataByte(note), LastMidiMessage);
 }

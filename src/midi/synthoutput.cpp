@@ -5,6 +5,7 @@
 #include "audio/synthtap.h"
 #include "midi/modmidi.h"
 #include "midi/softlimiter.h"
+#include "midi/synthpresets.h"
 
 #include <fluidsynth.h>
 
@@ -109,10 +110,10 @@ void tellSoundUnavailable()
 struct SynthOutput::Impl
 {
     std::unique_ptr<fluid_settings_t, SettingsDeleter> settings;
+    SynthPresets presets; // outlives the synthesizer, which reads its subset
     std::unique_ptr<fluid_synth_t, SynthDeleter> synth;
     SoftLimiter limiter;
     std::atomic<bool> ready{false}; // the synthesizer is whole and may render
-    std::array<std::atomic<bool>, 16> programSet{}; // the channel was given an instrument
     QString soundFont;
     unsigned int rate = 0;
     double restAfterSeconds = 3.0;
@@ -323,11 +324,8 @@ std::unique_ptr<SynthOutput> SynthOutput::open(const Options &options, std::int3
         rc = kMidiErrNoMem;
         return nullptr;
     }
-    // No channel takes an instrument yet: with samples loaded as presets are
-    // selected, that would read the piano's and the drum kit's samples for
-    // the sixteen channels (some 16 MB) before anything is played. A channel
-    // takes one when it is chosen, or at its first note (as below).
-    if (fluid_synth_sfload(d.synth.get(), soundFont.toLocal8Bit().constData(), 0) == FLUID_FAILED) {
+    if (!d.presets.load(d.synth.get(), d.settings.get(), soundFont, options.wholeSoundFont, options.lowestNote,
+                        options.highestNote)) {
         rc = kMidiErrNoDevice;
         return nullptr;
     }
@@ -352,6 +350,7 @@ void SynthOutput::send(std::uint32_t message)
     const int data2 = bytes.size() > 2 ? bytes[2] : 0;
     fluid_synth_t *synth = d->synth.get();
     const int channel = status & 0x0F;
+    d->presets.beforeSend(status, data1, data2);
     switch (status & 0xF0) {
     case 0x80:
         fluid_synth_noteoff(synth, channel, data1);
@@ -363,10 +362,6 @@ void SynthOutput::send(std::uint32_t message)
             if (d->stream)
                 d->stream->wake();
         }
-        // A channel that was never given an instrument plays the General
-        // MIDI default: program 0 (the drum kit on channel 10).
-        if (data2 > 0 && !d->programSet[static_cast<std::size_t>(channel)].exchange(true))
-            fluid_synth_program_change(synth, channel, 0);
         // Velocity 0 is a note-off to FluidSynth, as MIDI has it.
         fluid_synth_noteon(synth, channel, data1, data2);
         break;
@@ -377,7 +372,6 @@ void SynthOutput::send(std::uint32_t message)
         fluid_synth_cc(synth, channel, data1, data2);
         break;
     case 0xC0:
-        d->programSet[static_cast<std::size_t>(channel)].store(true);
         fluid_synth_program_change(synth, channel, data1);
         break;
     case 0xD0:

@@ -23,6 +23,11 @@ public:
         bool dynamicSamples = true; // load a preset's samples when it is selected
         unsigned int sampleRate = 48000; // without audio; a stream takes its device's rate
         double restAfterSeconds = 3.0; // silence before the output rests; 0: never
+        bool wholeSoundFont = false; // every preset held, not only those played (comparisons)
+        // The notes expected; samples for others are read only once one of
+        // them is played.
+        int lowestNote = 0;
+        int highestNote = 127;
     };
 
     // On failure rc is kMidiErrNoDevice (no SoundFont), kMidiErrNoMem (no

@@ -245,6 +245,62 @@ TEST_F(BuiltInSynth, OneKeyIsLoudEnoughAndAChordNeverClips)
     }
 }
 
+// The synthesizer holds only the presets its channels play, for the notes
+// the keys reach, yet sounds sample for sample as with the whole SoundFont:
+// on the piano, an organ and strings, the drum kit of channel 10, a channel
+// first played without an instrument, after instruments changed back and
+// forth, and for a note beyond the keys.
+TEST(SynthPresets, OnlyThePresetsAndNotesPlayedSoundAsTheWholeSoundFontDoes)
+{
+    if (FindSoundFont().isEmpty())
+        GTEST_SKIP() << "no General MIDI SoundFont installed (fluid-soundfont-gm)";
+    SynthOutput::Options options;
+    options.audio = false;
+    options.lowestNote = 48;
+    options.highestNote = 99;
+    std::int32_t rc = -1;
+    auto part = SynthOutput::open(options, rc);
+    ASSERT_NE(part, nullptr) << rc;
+    options.wholeSoundFont = true;
+    auto whole = SynthOutput::open(options, rc);
+    ASSERT_NE(whole, nullptr) << rc;
+
+    const auto both = [&](std::uint32_t message) {
+        part->send(message);
+        whole->send(message);
+    };
+    const auto select = [&](std::uint32_t channel, std::uint32_t program) {
+        both(0xB0u | channel);
+        both(0xB0u | channel | (32u << 8));
+        both(0xC0u | channel | (program << 8));
+    };
+    const auto chord = [&](std::uint32_t channel, std::vector<std::uint32_t> notes = {48, 57, 60, 64, 99}) {
+        for (std::uint32_t note : notes)
+            both(0x90u | channel | (note << 8) | (110u << 16));
+        const Stereo a = render(*part, 0.3), b = render(*whole, 0.3);
+        for (std::uint32_t note : notes)
+            both(0x80u | channel | (note << 8));
+        const Stereo ra = render(*part, 0.3), rb = render(*whole, 0.3);
+        EXPECT_GT(rms(mono(a)), 0.001) << "silent on channel " << channel;
+        return a.left == b.left && a.right == b.right && ra.left == rb.left && ra.right == rb.right;
+    };
+    EXPECT_TRUE(chord(3)) << "a channel never given an instrument";
+    select(0, 0);
+    EXPECT_TRUE(chord(0)) << "piano";
+    select(0, 19);
+    EXPECT_TRUE(chord(0)) << "organ";
+    select(1, 48);
+    EXPECT_TRUE(chord(1)) << "strings";
+    EXPECT_TRUE(chord(9)) << "the drum kit";
+    select(9, 25);
+    EXPECT_TRUE(chord(9)) << "another drum kit";
+    select(0, 0);
+    EXPECT_TRUE(chord(0)) << "the piano again";
+    EXPECT_TRUE(chord(1)) << "the strings still";
+    EXPECT_TRUE(chord(0, {24, 60})) << "a note beyond the keys";
+    EXPECT_TRUE(chord(1, {24, 30})) << "notes beyond the keys on another channel";
+}
+
 // Stops every note and closes the output the fixture opened, so that a test
 // may open its own with an audio stream.
 class SynthWithSound : public ::testing::Test
