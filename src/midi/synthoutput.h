@@ -53,8 +53,10 @@ public:
     long reopenings() const;            // streams opened again after their server went away
     QString soundFontPath() const;
 
-    // While the sound server is gone the output is tried again this often.
-    static constexpr int kRetryMs = 1000;
+    // While the sound server is gone the output is tried again this often:
+    // an attempt costs next to nothing (a refused connection), and the piano
+    // sounds again well within two seconds of a server answering.
+    static constexpr int kRetryMs = 500;
 
 private:
     SynthOutput();
