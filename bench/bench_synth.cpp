@@ -320,8 +320,9 @@ void BM_PressToFirstSample(benchmark::State &state)
         state.SkipWithError("no audio output could be opened on the private PulseAudio");
         return;
     }
+    // The tap listens only from the press to the onset: a tap that listens
+    // keeps the output awake, and installing one wakes it as the note does.
     OnsetTap tap;
-    SetSynthTap(&tap);
     MonitorEar ear;
     const bool hearing = ear.open();
     synth->send(0xC0); // piano
@@ -344,11 +345,13 @@ void BM_PressToFirstSample(benchmark::State &state)
         ear.arm();
         state.ResumeTiming();
         const auto pressed = Clock::now();
+        SetSynthTap(&tap);
         synth->send(0x90u + (note << 8) + (127u << 16));
         while (tap.onset() == 0 && Clock::now() - pressed < std::chrono::seconds(2))
             std::this_thread::yield();
         const std::int64_t onset = tap.onset();
         state.PauseTiming();
+        SetSynthTap(nullptr);
         synth->send(0x80u + (note << 8));
         if (onset == 0) {
             state.SkipWithError("the note never reached the output");
@@ -363,7 +366,6 @@ void BM_PressToFirstSample(benchmark::State &state)
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         state.ResumeTiming();
     }
-    SetSynthTap(nullptr);
     state.counters["median_ms"] = Median(ms);
     state.counters["max_ms"] = ms.empty() ? 0.0 : *std::max_element(ms.begin(), ms.end());
     state.counters["to_speaker_ms"] = Median(ms) + synth->outputLatencyMs();
