@@ -89,10 +89,12 @@ bool s_mayStart = false;
 // Should nothing ever say so (no window), the open goes ahead after this.
 constexpr auto kStartAnyway = std::chrono::seconds(1);
 
-void waitForLeaveToStart()
+// Returns false when the open is no longer wanted.
+bool waitForLeaveToStart(const std::atomic<bool> &cancelled)
 {
     std::unique_lock lock(s_startMutex);
-    s_startAllowed.wait_for(lock, kStartAnyway, [] { return s_mayStart; });
+    s_startAllowed.wait_for(lock, kStartAnyway, [&] { return s_mayStart || cancelled.load(); });
+    return !cancelled.load();
 }
 
 // The built-in synthesizer opened on a thread of its own, so that the window
@@ -106,7 +108,8 @@ public:
         : m_state(std::make_shared<State>())
     {
         m_thread = std::thread([state = m_state, options, handle] {
-            waitForLeaveToStart();
+            if (!waitForLeaveToStart(state->cancelled))
+                return;
             std::int32_t rc = kMidiErrError;
             std::unique_ptr<SynthOutput> synth = SynthOutput::open(options, rc);
             {
@@ -127,8 +130,17 @@ public:
         });
     }
 
-    // Waits for an open still under way; the synthesizer goes with the state.
-    ~DeferredSynth() override { m_thread.join(); }
+    // Waits for an open still under way (one still waiting for the first
+    // frame is not made); the synthesizer goes with the state.
+    ~DeferredSynth() override
+    {
+        {
+            const std::lock_guard lock(s_startMutex);
+            m_state->cancelled.store(true);
+        }
+        s_startAllowed.notify_all();
+        m_thread.join();
+    }
 
     void send(std::uint32_t message) override
     {
@@ -152,6 +164,7 @@ private:
         std::vector<std::uint32_t> waiting;
         std::unique_ptr<SynthOutput> synth;
         std::atomic<SynthOutput *> ready{nullptr};
+        std::atomic<bool> cancelled{false};
         bool done = false;
     };
     std::shared_ptr<State> m_state;
