@@ -1,15 +1,25 @@
 #include "app/artwork.h"
 
+#include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 
 namespace {
 
-constexpr qreal kKeyScale = 4.0;
+// A key picture is stretched onto its key by up to 4/3 across; twice its
+// design size for each step of the screen's pixel ratio keeps it sharp, and
+// no larger than it needs to be.
+qreal keyScale()
+{
+    const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+    return 2.0 * std::max(1.0, std::ceil(ratio));
+}
 
 // Small deterministic noise so the wood grain is the same on every start.
 struct Noise
@@ -24,9 +34,10 @@ struct Noise
 
 QImage keyCanvas(int w, int h)
 {
-    QImage img(static_cast<int>(w * kKeyScale), static_cast<int>(h * kKeyScale), QImage::Format_ARGB32_Premultiplied);
+    const qreal scale = keyScale();
+    QImage img(static_cast<int>(w * scale), static_cast<int>(h * scale), QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
-    img.setDevicePixelRatio(kKeyScale);
+    img.setDevicePixelRatio(scale);
     return img;
 }
 
@@ -109,12 +120,40 @@ QImage makeBlackKey(bool pressed)
     return img;
 }
 
-QColor woodAt(Noise &n, double x, double y, double phase)
+// The grain takes four sines a pixel, 160 000 for the board, which held up
+// the window's first frame by several milliseconds. A table with linear
+// steps between its entries is within a millionth of std::sin, far below
+// what one step of a colour channel shows.
+class SineTable
+{
+public:
+    SineTable()
+    {
+        for (int i = 0; i <= kSize; ++i)
+            m_values[static_cast<std::size_t>(i)] = std::sin(kTwoPi * i / kSize);
+    }
+    double operator()(double x) const
+    {
+        double turns = x / kTwoPi;
+        turns -= std::floor(turns);
+        const double at = turns * kSize;
+        const int i = std::min(static_cast<int>(at), kSize - 1);
+        const double f = at - i;
+        return m_values[static_cast<std::size_t>(i)] * (1.0 - f) + m_values[static_cast<std::size_t>(i) + 1] * f;
+    }
+
+private:
+    static constexpr int kSize = 4096;
+    static constexpr double kTwoPi = 6.283185307179586;
+    std::array<double, kSize + 1> m_values{};
+};
+
+QColor woodAt(const SineTable &sine, Noise &n, double x, double y, double phase)
 {
     // Long horizontal grain with slow waves and a few darker figure lines.
-    const double wave = std::sin(x * 0.045 + phase) * 2.2 + std::sin(x * 0.013 + phase * 1.7) * 4.0;
-    const double g = std::sin((y + wave) * 0.9) * 0.5 + 0.5;
-    const double fine = std::sin((y + wave * 0.6) * 3.1) * 0.5 + 0.5;
+    const double wave = sine(x * 0.045 + phase) * 2.2 + sine(x * 0.013 + phase * 1.7) * 4.0;
+    const double g = sine((y + wave) * 0.9) * 0.5 + 0.5;
+    const double fine = sine((y + wave * 0.6) * 3.1) * 0.5 + 0.5;
     const double speck = n.next() * 0.08;
     const double v = 0.62 + 0.2 * g + 0.1 * fine - speck;
     return QColor::fromRgbF(static_cast<float>(std::clamp(0.50 * v, 0.0, 1.0)),
@@ -126,11 +165,12 @@ QImage makeBoard()
 {
     QImage img(200, 200, QImage::Format_RGB32);
     Noise n{20240607u};
+    const SineTable sine;
     for (int y = 0; y < 200; ++y) {
         const double phase = y * 0.07;
         auto *line = reinterpret_cast<QRgb *>(img.scanLine(y));
         for (int x = 0; x < 200; ++x)
-            line[x] = woodAt(n, x, y, phase).rgb();
+            line[x] = woodAt(sine, n, x, y, phase).rgb();
     }
     QPainter p(&img);
     // Rounded front lip at the top, then the red felt that the keys rest against.

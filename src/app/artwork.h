@@ -1,8 +1,8 @@
 #pragma once
 
 // The main window's pictures, painted in code at their design sizes (key
-// pictures carry extra pixels through their device pixel ratio so that the
-// stretch onto the key stays sharp).
+// pictures carry extra pixels through their device pixel ratio, as many as
+// the screen needs, so that the stretch onto the key stays sharp).
 
 #include <QIcon>
 #include <QImage>

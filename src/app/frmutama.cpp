@@ -26,6 +26,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QTimer>
 
 #include <cstdlib>
 #include <utility>
@@ -393,6 +394,11 @@ void frmUtama::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.drawImage(0, 0, Artwork::MainBackground());
+    // Once the whole first frame (the keys after the window) is painted, the
+    // synthesizer may load behind it.
+    static bool firstFrame = true;
+    if (std::exchange(firstFrame, false))
+        QTimer::singleShot(0, [] { LetBackgroundOpensStart(); });
 }
 
 void frmUtama::closeEvent(QCloseEvent *event)

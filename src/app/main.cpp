@@ -3,6 +3,7 @@
 #include "app/frmutama.h"
 #include "app/kit/globals.h"
 #include "app/singleinstance.h"
+#include "midi/modmidi.h"
 #include "recording/leftovers.h"
 
 #include <QApplication>
@@ -122,6 +123,9 @@ int main(int argc, char **argv)
     };
 
     CloseOnSignals();
+    // The window is shown without waiting for the sound system and the
+    // SoundFont; a key pressed meanwhile sounds once the synthesizer is there.
+    SetSynthOpensInBackground(true);
     // Losing the display ends the process through exit(); save and close first.
     std::atexit(RunShutdownOnProcessExit);
 

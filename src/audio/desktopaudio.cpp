@@ -11,6 +11,8 @@ extern "C" {
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cstring>
 #include <cstdarg>
 #include <mutex>
 #include <vector>
@@ -38,20 +40,60 @@ private:
 
 std::mutex s_errorMutex;
 std::array<QString, 3> s_errors;
+std::array<std::atomic<bool>, 3> s_lost{};
 
 std::size_t slotOf(AudioStreamUse use)
 {
     return static_cast<std::size_t>(use);
 }
 
-template <AudioStreamUse Use>
-void keepError(RtAudioError::Type type, const std::string &text)
+QString text(const char *source)
 {
-    // Warnings (a stream already running, a late buffer) leave the stream as it is.
-    if (type == RtAudioError::WARNING || type == RtAudioError::DEBUG_WARNING)
+    return QCoreApplication::translate("DesktopAudio", source);
+}
+
+// RtAudio's PulseAudio and ALSA sides say "audio read error, <reason>." or
+// "audio write error, <reason>." when the sound system refuses a block: the
+// server is gone or the device was taken away; its JACK side warns as it
+// closes a stream whose server ends. Returns the reason, or nothing for any
+// other warning.
+QString lostReason(const std::string &warning)
+{
+    const QString all = QString::fromStdString(warning).trimmed();
+    for (const char *marker : {"audio read error,", "audio write error,"}) {
+        const qsizetype at = all.indexOf(QLatin1String(marker));
+        if (at < 0)
+            continue;
+        QString reason = all.mid(at + qsizetype(std::strlen(marker))).trimmed();
+        if (reason.endsWith(QLatin1Char('.')))
+            reason.chop(1);
+        return reason.isEmpty() ? text("no reason given") : reason;
+    }
+    // A JACK server that goes away stops and closes its clients' streams.
+    if (all.contains(QLatin1String("shutting down this client")))
+        return text("the JACK server went away");
+    return {};
+}
+
+template <AudioStreamUse Use>
+void keepError(RtAudioError::Type type, const std::string &message)
+{
+    if (type == RtAudioError::WARNING || type == RtAudioError::DEBUG_WARNING) {
+        // Other warnings (a stream already running, a late buffer) leave the
+        // stream as it is.
+        const QString reason = lostReason(message);
+        if (reason.isEmpty())
+            return;
+        const std::lock_guard lock(s_errorMutex);
+        if (!s_lost[slotOf(Use)].exchange(true))
+            s_errors[slotOf(Use)] = text("The sound system ended the stream (%1).").arg(reason);
         return;
+    }
     const std::lock_guard lock(s_errorMutex);
-    s_errors[slotOf(Use)] = QString::fromStdString(text).trimmed();
+    // The lost stream's own reason stays: what comes after (a flush that
+    // fails on the dead connection) only follows from it.
+    if (!s_lost[slotOf(Use)].load())
+        s_errors[slotOf(Use)] = QString::fromStdString(message).trimmed();
 }
 
 // Without an error callback RtAudio throws from the stream's own thread,
@@ -73,14 +115,17 @@ void clearError(AudioStreamUse use)
 {
     const std::lock_guard lock(s_errorMutex);
     s_errors[slotOf(use)].clear();
+    s_lost[slotOf(use)].store(false);
 }
 
-std::vector<RtAudio::Api> desktopApis(bool input)
+std::vector<RtAudio::Api> desktopApis(bool input, const std::vector<RtAudio::Api> &wanted)
 {
     std::vector<RtAudio::Api> compiled;
     RtAudio::getCompiledApi(compiled);
     std::vector<RtAudio::Api> apis;
     for (RtAudio::Api api : {RtAudio::LINUX_PULSE, RtAudio::LINUX_ALSA, RtAudio::UNIX_JACK}) {
+        if (!wanted.empty() && std::find(wanted.begin(), wanted.end(), api) == wanted.end())
+            continue;
         // A JACK server runs at its one fixed rate, which the synthesizer
         // follows; recording is left to the desktop's own sound server.
         if (input && api == RtAudio::UNIX_JACK)
@@ -89,11 +134,6 @@ std::vector<RtAudio::Api> desktopApis(bool input)
             apis.push_back(api);
     }
     return apis;
-}
-
-QString text(const char *source)
-{
-    return QCoreApplication::translate("DesktopAudio", source);
 }
 
 } // namespace
@@ -109,7 +149,7 @@ DesktopStream OpenDesktopStream(const DesktopStreamRequest &request)
 
     DesktopStream stream;
     bool anyDevice = false;
-    for (RtAudio::Api api : desktopApis(input)) {
+    for (RtAudio::Api api : desktopApis(input, request.apis)) {
         try {
             auto candidate = std::make_unique<RtAudio>(api);
             candidate->showWarnings(false);
@@ -180,6 +220,11 @@ QString StartDesktopStream(RtAudio &audio, AudioStreamUse use)
         return error;
     return use == AudioStreamUse::Capture ? text("The sound input did not start.")
                                           : text("The sound output did not start.");
+}
+
+bool DesktopStreamLost(AudioStreamUse use)
+{
+    return s_lost[slotOf(use)].load(std::memory_order_relaxed);
 }
 
 QString DesktopStreamError(AudioStreamUse use)

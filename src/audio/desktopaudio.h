@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 // RtAudio reports the errors of an open stream through a callback that gets
 // no user data, so each kind of stream keeps its last error apart: the
@@ -35,6 +36,8 @@ struct DesktopStreamRequest
     std::string streamName;
     RtAudioCallback callback = nullptr;
     void *user = nullptr;
+    // Only these sound systems, in the usual order; empty: all of them.
+    std::vector<RtAudio::Api> apis;
 };
 
 struct DesktopStream
@@ -64,3 +67,11 @@ void CloseDesktopStream(std::unique_ptr<RtAudio> &audio, StreamEnd end);
 // The last error the sound system reported for the stream of `use` since it
 // was last opened or started; empty if none.
 QString DesktopStreamError(AudioStreamUse use);
+
+// Whether the sound system has ended the running stream of `use` (the sound
+// server went away, the device is gone) since it was last opened or started.
+// RtAudio only warns when a block cannot be read or written and then calls the
+// stream's callback again at once, so a stream's callback asks this first and,
+// when it is so, returns 2: RtAudio then stops the stream instead of spinning,
+// and DesktopStreamError says what happened.
+bool DesktopStreamLost(AudioStreamUse use);

@@ -22,3 +22,14 @@ void SetSynthTap(SynthTap *tap);
 
 // The synthesizer, after each block: hands it to the tap, if one is set.
 void FeedSynthTap(const float *left, const float *right, std::size_t frames, unsigned int rate);
+
+// Whether a tap is installed. The synthesizer's output rests while nothing
+// sounds; it does not while a tap listens, which wants every block in real
+// time (a recording of the piano, silence included).
+bool SynthTapInstalled();
+
+// How the synthesizer wakes its resting output when a tap is installed;
+// called from SetSynthTap. Registering again replaces it; ClearSynthTapWaker
+// removes it if `user` is still the one registered.
+void SetSynthTapWaker(void (*wake)(void *user), void *user);
+void ClearSynthTapWaker(void *user);

@@ -55,6 +55,8 @@ public:
     // an octave key, space or Escape), so the window takes it.
     bool keyPress(KeyCode code, bool autoRepeat, unsigned long stamp = 0);
     bool keyRelease(KeyCode code, bool autoRepeat, unsigned long stamp = 0);
+    // A release is waiting out its grace.
+    bool releasePending() const { return !m_releasing.empty(); }
 
     // Focus lost, the window hidden, a modal dialog opened: every key held
     // is released now, the sustain pedal too.

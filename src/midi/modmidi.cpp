@@ -6,9 +6,17 @@
 #include "midi/synthoutput.h"
 #include "settings/settingstable.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <limits>
 #include <map>
 #include <optional>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -24,9 +32,14 @@ struct OpenOutput
 };
 
 OpenOutput s_open;
+
+// Key 0 sounds this note above the base key; the keys go up to 40.
+constexpr int kLowestKeyNote = 48;
+constexpr int kHighestKey = 40;
 std::int32_t s_lastHandle = 0;
 std::shared_ptr<MidiPortSource> s_portSource;
 bool s_synthAudio = true;
+bool s_synthInBackground = false;
 QString s_soundFontOverride;
 
 // The note-offs owed for each key's presses on the open output, latest last.
@@ -104,15 +117,123 @@ std::int32_t nextHandle()
     return ++s_lastHandle;
 }
 
+void deferredOpenFailed(std::int32_t handle, std::int32_t rc);
+
+// Whether an open in the background may go ahead: not before the window's
+// first frame, whose painting it would otherwise slow down on a busy machine.
+std::mutex s_startMutex;
+std::condition_variable s_startAllowed;
+bool s_mayStart = false;
+// Should nothing ever say so (no window), the open goes ahead after this.
+constexpr auto kStartAnyway = std::chrono::seconds(1);
+
+// Returns false when the open is no longer wanted.
+bool waitForLeaveToStart(const std::atomic<bool> &cancelled)
+{
+    std::unique_lock lock(s_startMutex);
+    s_startAllowed.wait_for(lock, kStartAnyway, [&] { return s_mayStart || cancelled.load(); });
+    return !cancelled.load();
+}
+
+// The built-in synthesizer opened on a thread of its own, so that the window
+// is shown without waiting for the sound system and the SoundFont. What is
+// sent meanwhile waits, and is played in order the moment the synthesizer is
+// there: a key pressed early sounds as soon as it can.
+class DeferredSynth final : public MidiSink
+{
+public:
+    DeferredSynth(const SynthOutput::Options &options, std::int32_t handle)
+        : m_state(std::make_shared<State>())
+    {
+        m_thread = std::thread([state = m_state, options, handle] {
+            if (!waitForLeaveToStart(state->cancelled))
+                return;
+            std::int32_t rc = kMidiErrError;
+            std::unique_ptr<SynthOutput> synth = SynthOutput::open(options, rc);
+            {
+                const std::lock_guard lock(state->mutex);
+                if (synth) {
+                    for (std::uint32_t message : state->waiting)
+                        synth->send(message);
+                    state->synth = std::move(synth);
+                    state->ready.store(state->synth.get(), std::memory_order_release);
+                }
+                state->waiting.clear();
+                state->done = true;
+            }
+            if (rc != kMidiOk && QCoreApplication::instance())
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(), [handle, rc] { deferredOpenFailed(handle, rc); },
+                    Qt::QueuedConnection);
+        });
+    }
+
+    // Waits for an open still under way (one still waiting for the first
+    // frame is not made); the synthesizer goes with the state.
+    ~DeferredSynth() override
+    {
+        {
+            const std::lock_guard lock(s_startMutex);
+            m_state->cancelled.store(true);
+        }
+        s_startAllowed.notify_all();
+        m_thread.join();
+    }
+
+    void send(std::uint32_t message) override
+    {
+        if (SynthOutput *synth = m_state->ready.load(std::memory_order_acquire)) {
+            synth->send(message);
+            return;
+        }
+        const std::lock_guard lock(m_state->mutex);
+        if (m_state->synth)
+            m_state->synth->send(message);
+        else if (!m_state->done)
+            m_state->waiting.push_back(message);
+    }
+
+    SynthOutput *synth() const { return m_state->ready.load(std::memory_order_acquire); }
+
+private:
+    struct State
+    {
+        std::mutex mutex;
+        std::vector<std::uint32_t> waiting;
+        std::unique_ptr<SynthOutput> synth;
+        std::atomic<SynthOutput *> ready{nullptr};
+        std::atomic<bool> cancelled{false};
+        bool done = false;
+    };
+    std::shared_ptr<State> m_state;
+    std::thread m_thread;
+};
+
+// The built-in synthesizer as the keys play it: the notes of the 41 keys
+// from every base key the settings allow.
+SynthOutput::Options synthOptions()
+{
+    SynthOutput::Options options;
+    options.audio = s_synthAudio;
+    options.soundFont = s_soundFontOverride;
+    options.lowestNote = kLowestKeyNote + Setting::BaseKey.lo;
+    options.highestNote = kLowestKeyNote + Setting::BaseKey.hi + kHighestKey;
+    return options;
+}
+
 std::int32_t openDevice(std::int32_t deviceId)
 {
+    if (deviceId == MIDI_MAPPER && s_synthInBackground) {
+        const SynthOutput::Options options = synthOptions();
+        s_open.handle = nextHandle();
+        s_open.sink = std::make_unique<DeferredSynth>(options, s_open.handle);
+        MidiOutHandle = s_open.handle;
+        return kMidiOk;
+    }
     std::int32_t rc = kMidiErrError;
     std::unique_ptr<MidiSink> sink;
     if (deviceId == MIDI_MAPPER) {
-        SynthOutput::Options options;
-        options.audio = s_synthAudio;
-        options.soundFont = s_soundFontOverride;
-        sink = SynthOutput::open(options, rc);
+        sink = SynthOutput::open(synthOptions(), rc);
     } else if (deviceId < 0) {
         rc = kMidiErrBadDeviceId;
     } else {
@@ -124,6 +245,20 @@ std::int32_t openDevice(std::int32_t deviceId)
     s_open.sink = std::move(sink);
     MidiOutHandle = s_open.handle;
     return kMidiOk;
+}
+
+// An open that failed on its own thread fails as an open at once would have:
+// no output, the result kept, the box shown.
+void deferredOpenFailed(std::int32_t handle, std::int32_t rc)
+{
+    if (handle == 0 || handle != s_open.handle)
+        return;
+    s_sounding.clear();
+    s_open = OpenOutput{};
+    MidiOutHandle = 0;
+    MidiResult = rc;
+    if (ShowErrorBox)
+        ShowErrorBox(MidiOpenErrorText(MidiResult), kProgramTitle, BoxReturn::AfterOk);
 }
 
 void runOpenSequence()
@@ -149,7 +284,7 @@ void StartNoteAtVelocity(std::int16_t key, std::int16_t velocity)
 {
     if (key == -1)
         return;
-    const std::int64_t note = std::int64_t{BaseKey} + key + 48;
+    const std::int64_t note = std::int64_t{BaseKey} + key + kLowestKeyNote;
     LastMidiMessage = pack(144 + std::int64_t{MidiChannel}, note, velocity);
     const bool valid = isChannel(MidiChannel) && isDataByte(note) && isDataByte(velocity);
     MidiSink *out = outputFor(MidiOutHandle);
@@ -167,7 +302,7 @@ void StopNote(std::int16_t key)
         sendIfValid(out, true, LastMidiMessage);
         return;
     }
-    const std::int64_t note = std::int64_t{BaseKey} + key + 48;
+    const std::int64_t note = std::int64_t{BaseKey} + key + kLowestKeyNote;
     LastMidiMessage = pack(128 + std::int64_t{MidiChannel}, note, 0);
     sendIfValid(out, isChannel(MidiChannel) && isDataByte(note), LastMidiMessage);
 }
@@ -335,7 +470,24 @@ void SetSoundFontOverride(const QString &path)
 
 SynthOutput *OpenSynth()
 {
-    return dynamic_cast<SynthOutput *>(outputFor(MidiOutHandle));
+    MidiSink *out = outputFor(MidiOutHandle);
+    if (auto *deferred = dynamic_cast<DeferredSynth *>(out))
+        return deferred->synth();
+    return dynamic_cast<SynthOutput *>(out);
+}
+
+void SetSynthOpensInBackground(bool on)
+{
+    s_synthInBackground = on;
+}
+
+void LetBackgroundOpensStart()
+{
+    {
+        const std::lock_guard lock(s_startMutex);
+        s_mayStart = true;
+    }
+    s_startAllowed.notify_all();
 }
 
 QString CurrentSoundFont()

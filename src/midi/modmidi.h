@@ -84,9 +84,23 @@ void SetSynthAudioOutput(bool on);
 // MIDI SoundFonts (the default).
 void SetSoundFontOverride(const QString &path);
 
-// The built-in synthesizer while it is the open output, otherwise nullptr.
+// The built-in synthesizer while it is the open output, otherwise nullptr
+// (also while it is still being opened in the background).
 SynthOutput *OpenSynth();
 
 // The SoundFont the built-in synthesizer sounds with: the open one's, or the
 // one it would load (the override, or the system's); empty when there is none.
 QString CurrentSoundFont();
+
+// On: opening the built-in synthesizer returns at once, with MidiResult 0 and
+// a handle, and the synthesizer is opened on a thread of its own; messages
+// sent meanwhile are played in order once it is there. Should that open fail,
+// the window thread's events then close the handle, set MidiResult and show
+// the open failure box, as a failed open does at once. Off by default (the
+// program turns it on, so that its window shows without waiting). The open
+// itself waits for LetBackgroundOpensStart() (at most a second).
+void SetSynthOpensInBackground(bool on);
+
+// The window's first frame is on the screen: an open waiting in the
+// background goes ahead, and every later one at once.
+void LetBackgroundOpensStart();

@@ -1,21 +1,29 @@
 #include "midi/synthoutput.h"
 
-#include "audio/desktopaudio.h"
+#include "app/kit/globals.h"
+#include "audio/synthstream.h"
 #include "audio/synthtap.h"
 #include "midi/modmidi.h"
+#include "midi/softlimiter.h"
+#include "midi/synthpresets.h"
 
 #include <fluidsynth.h>
 
 #include <pthread.h>
 #include <sched.h>
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QMetaObject>
 #include <QStringList>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -25,6 +33,13 @@ namespace {
 // key sounds at once, long enough for a desktop sound server to keep fed.
 constexpr unsigned int kBufferFrames = 64;
 constexpr unsigned int kBufferCount = 3;
+
+// FluidSynth's own gain (0.2) leaves one key some 20 dB below the rest of
+// the desktop. At 1.0 a single key at full velocity peaks around -9 dBFS;
+// chords of many keys go past full scale, and the limiter takes them.
+constexpr double kSynthGain = 1.0;
+
+constexpr int kPolyphony = 128;
 
 struct SettingsDeleter
 {
@@ -40,6 +55,10 @@ struct SynthDeleter
 // RtAudio could ask for it too, but then reports on stderr either way.
 void raiseToRealTime()
 {
+    thread_local bool raised = false;
+    if (raised)
+        return;
+    raised = true;
     sched_param parameters{};
     parameters.sched_priority = 5;
     pthread_setschedparam(pthread_self(), SCHED_RR, &parameters);
@@ -71,102 +90,155 @@ QString apiName(RtAudio::Api api)
     }
 }
 
+// Shows the notice on the window thread, whichever thread found the loss.
+void tellSoundUnavailable()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return;
+    QMetaObject::invokeMethod(
+        app,
+        [] {
+            if (ShowErrorBox)
+                ShowErrorBox(SoundUnavailableText(), kProgramTitle, BoxReturn::AtOnce);
+        },
+        Qt::QueuedConnection);
+}
+
 } // namespace
 
 struct SynthOutput::Impl
 {
     std::unique_ptr<fluid_settings_t, SettingsDeleter> settings;
+    SynthPresets presets; // outlives the synthesizer, which reads its subset
     std::unique_ptr<fluid_synth_t, SynthDeleter> synth;
-    std::unique_ptr<RtAudio> audio;
+    SoftLimiter limiter;
+    std::atomic<bool> ready{false}; // the synthesizer is whole and may render
     QString soundFont;
-    QString api;
     unsigned int rate = 0;
     bool tap = true;
-    unsigned int frames = 0;
-    unsigned int buffers = 0;
-    unsigned long latencyFrames = 0;
-    std::atomic<long> underruns{0};
-    // Sound servers reached through PulseAudio's simple API report no
-    // underflow: a gap shows as the audio rendered falling behind the clock.
-    bool started = false;
-    std::chrono::steady_clock::time_point startTime;
-    std::uint64_t framesRendered = 0;
-    double earliest = 0.0; // the furthest the audio got ahead of the clock
-    double counted = 0.0;  // gap already counted
+    double restAfterSeconds = 3.0;
 
-    // The stream is started only once the SoundFont is loaded and closed
-    // before the synthesizer goes, so the synthesizer is whole here.
+    // The stream, swapped by the keeper while the window thread may wake
+    // it; the lock is held only for a pointer's exchange or a wake.
+    std::mutex streamMutex;
+    std::unique_ptr<SynthStream> stream;
+    RtAudio::Api api = RtAudio::UNSPECIFIED; // the sound system the piano plays through
+
+    // Watches the stream and opens it again after its server went away.
+    std::thread keeper;
+    std::mutex keeperMutex;
+    std::condition_variable keeperWake;
+    bool stopping = false;
+    std::atomic<long> reopenings{0};
+
+    // Once ready, the synthesizer outlives every stream.
     void render(float *left, float *right, int count)
     {
         fluid_synth_write_float(synth.get(), count, left, 0, 1, right, 0, 1);
+        limiter.process(left, right, static_cast<std::size_t>(count));
         if (tap)
             FeedSynthTap(left, right, static_cast<std::size_t>(count), rate);
     }
 
-    static int callback(void *output, void *, unsigned int count, double, RtAudioStreamStatus status, void *user)
+    static bool renderForStream(float *left, float *right, unsigned int count, void *user)
+    {
+        raiseToRealTime();
+        auto *self = static_cast<Impl *>(user);
+        if (!self->ready.load(std::memory_order_acquire)) {
+            std::fill(left, left + count, 0.0f);
+            std::fill(right, right + count, 0.0f);
+            return false;
+        }
+        self->render(left, right, static_cast<int>(count));
+        return fluid_synth_get_active_voice_count(self->synth.get()) > 0 || SynthTapInstalled();
+    }
+
+    SynthStream::Request request(RtAudio::Api only) const
+    {
+        SynthStream::Request r;
+        r.periodFrames = kBufferFrames;
+        r.periods = kBufferCount;
+        // Once the synthesizer runs at a rate, every later stream takes it.
+        r.sampleRate = rate;
+        r.name = "Ondavel";
+        r.render = &Impl::renderForStream;
+        r.user = const_cast<Impl *>(this);
+        r.onlyApi = only;
+        r.restAfterSeconds = restAfterSeconds;
+        return r;
+    }
+
+    void keep()
+    {
+        bool told = false;
+        std::unique_lock lock(keeperMutex);
+        while (!stopping) {
+            keeperWake.wait_for(lock, std::chrono::milliseconds(kRetryMs), [this] { return stopping; });
+            if (stopping)
+                return;
+            lock.unlock();
+            told = keepOnce(told);
+            lock.lock();
+        }
+    }
+
+    // One look at the stream: a lost one is let go (and the user told, once),
+    // a missing one is tried again through the same sound system.
+    bool keepOnce(bool told)
+    {
+        std::unique_ptr<SynthStream> gone;
+        {
+            const std::lock_guard lock(streamMutex);
+            if (stream && stream->lost())
+                gone = std::move(stream);
+            else if (stream)
+                return false;
+        }
+        if (gone) {
+            gone.reset();
+            if (!told)
+                tellSoundUnavailable();
+            told = true;
+        }
+        QString error;
+        std::unique_ptr<SynthStream> fresh = SynthStream::open(request(api), error);
+        if (!fresh)
+            return told;
+        // Notes pressed while there was no sound are not played late.
+        fluid_synth_all_sounds_off(synth.get(), -1);
+        reopenings.fetch_add(1, std::memory_order_relaxed);
+        const std::lock_guard lock(streamMutex);
+        stream = std::move(fresh);
+        return false;
+    }
+
+    void stopKeeper()
+    {
+        if (!keeper.joinable())
+            return;
+        {
+            const std::lock_guard lock(keeperMutex);
+            stopping = true;
+        }
+        keeperWake.notify_all();
+        keeper.join();
+    }
+
+    // A tap was installed: it wants every block from now on.
+    static void wakeForTap(void *user)
     {
         auto *self = static_cast<Impl *>(user);
-        self->watchForGaps(count, status);
-        auto *samples = static_cast<float *>(output);
-        self->render(samples, samples + count, static_cast<int>(count));
-        return 0;
+        const std::lock_guard lock(self->streamMutex);
+        if (self->stream)
+            self->stream->wake();
     }
 
-    void watchForGaps(unsigned int count, RtAudioStreamStatus status)
+    template <class Value, class Get>
+    Value fromStream(Value none, Get get) const
     {
-        const auto now = std::chrono::steady_clock::now();
-        if (!started) {
-            raiseToRealTime();
-            started = true;
-            startTime = now;
-        }
-        const double lag = std::chrono::duration<double>(now - startTime).count()
-            - static_cast<double>(framesRendered) / rate;
-        const double period = static_cast<double>(count) / rate;
-        earliest = std::min(earliest, lag);
-        if (status & RTAUDIO_OUTPUT_UNDERFLOW) {
-            underruns.fetch_add(1, std::memory_order_relaxed);
-        } else if (lag - earliest > counted + period) {
-            underruns.fetch_add(1, std::memory_order_relaxed);
-            counted = lag - earliest;
-        }
-        framesRendered += count;
-    }
-
-    // Opens (does not start) a stereo float stream on the desktop's default
-    // output, at the device's own rate.
-    bool openStream()
-    {
-        DesktopStreamRequest request;
-        request.use = AudioStreamUse::Synth;
-        request.channels = 2;
-        request.format = RTAUDIO_FLOAT32;
-        request.bufferFrames = kBufferFrames;
-        request.numberOfBuffers = kBufferCount;
-        request.flags = RTAUDIO_NONINTERLEAVED;
-        request.streamName = "Ondavel";
-        request.callback = &Impl::callback;
-        request.user = this;
-        DesktopStream stream = OpenDesktopStream(request);
-        if (!stream.audio)
-            return false;
-        audio = std::move(stream.audio);
-        api = apiName(stream.api);
-        rate = stream.sampleRate;
-        frames = stream.bufferFrames;
-        buffers = stream.numberOfBuffers ? stream.numberOfBuffers : kBufferCount;
-        // ALSA and JACK know what their device buffers; PulseAudio's simple
-        // API holds what was asked for.
-        latencyFrames = audio->getStreamLatency() > 0 ? static_cast<unsigned long>(audio->getStreamLatency())
-                                                      : static_cast<unsigned long>(frames) * buffers;
-        return true;
-    }
-
-    void closeStream()
-    {
-        // Dropped, not drained: draining waits on the sound server, which
-        // can take long on a busy desktop, and the notes were ended anyway.
-        CloseDesktopStream(audio, StreamEnd::Drop);
+        const std::lock_guard lock(const_cast<std::mutex &>(streamMutex));
+        return stream ? get(*stream) : none;
     }
 };
 
@@ -176,7 +248,9 @@ SynthOutput::~SynthOutput()
 {
     // The stream's thread renders from the synthesizer: stop it first, then
     // the synthesizer (which unloads its SoundFont), then its settings.
-    d->closeStream();
+    ClearSynthTapWaker(d.get());
+    d->stopKeeper();
+    d->stream.reset();
     d->synth.reset();
     d->settings.reset();
 }
@@ -216,21 +290,35 @@ std::unique_ptr<SynthOutput> SynthOutput::open(const Options &options, std::int3
     Impl &d = *self->d;
     d.soundFont = soundFont;
     d.tap = options.tap;
-    if (options.audio) {
-        if (!d.openStream()) {
-            rc = kMidiErrNoDriver;
-            return nullptr;
-        }
-    } else {
-        d.rate = options.sampleRate;
-    }
-
+    d.restAfterSeconds = options.restAfterSeconds;
     d.settings.reset(new_fluid_settings());
     if (!d.settings) {
         rc = kMidiErrNoMem;
         return nullptr;
     }
+    // The stream opens first, at the sound server's own rate, and the
+    // synthesizer is made at that rate; until it is whole the stream plays
+    // silence.
+    if (options.audio) {
+        QString error;
+        d.stream = SynthStream::open(d.request(RtAudio::UNSPECIFIED), error);
+        if (!d.stream) {
+            rc = kMidiErrNoDriver;
+            return nullptr;
+        }
+        d.rate = d.stream->sampleRate();
+        d.api = d.stream->api();
+    } else {
+        d.rate = options.sampleRate;
+    }
+    d.limiter.setRate(d.rate);
+
     fluid_settings_setnum(d.settings.get(), "synth.sample-rate", d.rate);
+    fluid_settings_setnum(d.settings.get(), "synth.gain", kSynthGain);
+    // 128 voices (FluidSynth keeps 256, some 1.3 MB more): ten keys of two
+    // voices each with their release tails use far fewer; past that the
+    // quietest voice makes room.
+    fluid_settings_setint(d.settings.get(), "synth.polyphony", kPolyphony);
     // Only the samples of the presets selected on a channel are read: the
     // full General MIDI set is well over 100 MB and would hold up start-up.
     fluid_settings_setint(d.settings.get(), "synth.dynamic-sample-loading", options.dynamicSamples ? 1 : 0);
@@ -239,14 +327,16 @@ std::unique_ptr<SynthOutput> SynthOutput::open(const Options &options, std::int3
         rc = kMidiErrNoMem;
         return nullptr;
     }
-    if (fluid_synth_sfload(d.synth.get(), soundFont.toLocal8Bit().constData(), 1) == FLUID_FAILED) {
+    if (!d.presets.load(d.synth.get(), d.settings.get(), soundFont, options.wholeSoundFont, options.lowestNote,
+                        options.highestNote)) {
         rc = kMidiErrNoDevice;
         return nullptr;
     }
 
-    if (d.audio && !StartDesktopStream(*d.audio, AudioStreamUse::Synth).isEmpty()) {
-        rc = kMidiErrNoDriver;
-        return nullptr;
+    d.ready.store(true, std::memory_order_release);
+    if (options.audio) {
+        d.keeper = std::thread([&d] { d.keep(); });
+        SetSynthTapWaker(&Impl::wakeForTap, &d);
     }
     rc = kMidiOk;
     return self;
@@ -263,11 +353,18 @@ void SynthOutput::send(std::uint32_t message)
     const int data2 = bytes.size() > 2 ? bytes[2] : 0;
     fluid_synth_t *synth = d->synth.get();
     const int channel = status & 0x0F;
+    d->presets.beforeSend(status, data1, data2);
     switch (status & 0xF0) {
     case 0x80:
         fluid_synth_noteoff(synth, channel, data1);
         break;
     case 0x90:
+        // A resting output runs again before the note reaches the synthesizer.
+        if (data2 > 0) {
+            const std::lock_guard lock(d->streamMutex);
+            if (d->stream)
+                d->stream->wake();
+        }
         // Velocity 0 is a note-off to FluidSynth, as MIDI has it.
         fluid_synth_noteon(synth, channel, data1, data2);
         break;
@@ -295,17 +392,51 @@ void SynthOutput::render(float *left, float *right, int frames)
         d->render(left, right, frames);
 }
 
-bool SynthOutput::hasAudioStream() const { return d->audio != nullptr; }
-QString SynthOutput::audioApi() const { return d->api; }
+bool SynthOutput::hasAudioStream() const
+{
+    return d->fromStream(false, [](const SynthStream &) { return true; });
+}
+
+bool SynthOutput::outputResting() const
+{
+    return d->fromStream(false, [](const SynthStream &s) { return s.resting(); });
+}
+
+QString SynthOutput::audioApi() const
+{
+    return d->fromStream(QString(), [](const SynthStream &s) { return apiName(s.api()); });
+}
+
 unsigned int SynthOutput::sampleRate() const { return d->rate; }
-unsigned int SynthOutput::bufferFrames() const { return d->frames; }
-unsigned int SynthOutput::bufferCount() const { return d->buffers; }
-long SynthOutput::underruns() const { return d->underruns.load(std::memory_order_relaxed); }
+
+unsigned int SynthOutput::bufferFrames() const
+{
+    return d->fromStream(0u, [](const SynthStream &s) { return s.periodFrames(); });
+}
+
+unsigned int SynthOutput::bufferCount() const
+{
+    return d->fromStream(0u, [](const SynthStream &s) { return s.periods(); });
+}
+
+long SynthOutput::underruns() const
+{
+    return d->fromStream(0L, [](const SynthStream &s) { return s.gaps(); });
+}
+
+long SynthOutput::reopenings() const { return d->reopenings.load(std::memory_order_relaxed); }
 QString SynthOutput::soundFontPath() const { return d->soundFont; }
 
 double SynthOutput::outputLatencyMs() const
 {
-    if (!d->audio || d->rate == 0)
-        return 0.0;
-    return 1000.0 * static_cast<double>(d->latencyFrames) / d->rate;
+    return d->fromStream(0.0, [](const SynthStream &s) {
+        return s.sampleRate() ? 1000.0 * static_cast<double>(s.latencyFrames()) / s.sampleRate() : 0.0;
+    });
+}
+
+QString SoundUnavailableText()
+{
+    return QCoreApplication::translate("SynthOutput",
+                                       "The sound output is unavailable: the sound server went away. "
+                                       "The piano will sound again as soon as a sound server answers.");
 }

@@ -53,6 +53,9 @@ public:
     virtual QString start() = 0;
     // Synchronous: once it returns, `pull` is not called again.
     virtual void stop() = 0;
+    // Why the started output ended by itself (the sound server went away);
+    // empty while it plays or after stop().
+    virtual QString failure() const { return {}; }
 };
 
 using CaptureFactory = std::function<std::unique_ptr<CaptureSource>()>;

@@ -376,7 +376,8 @@ void frmRecord::Timer1_Timer()
 {
     const QString elapsed = ElapsedTimeText();
     lblTime->setText(elapsed);
-    if (elapsed == RecordedLength) {
+    // A player whose sound server went away ends the playback there.
+    if (elapsed == RecordedLength || !MMC->failure().isEmpty()) {
         cmdStop_Click();
         Timer1->stop();
     }

@@ -78,7 +78,7 @@ public:
     {
         if (!m_started || !m_audio)
             return {};
-        if (!m_audio->isStreamRunning()) {
+        if (DesktopStreamLost(AudioStreamUse::Capture) || !m_audio->isStreamRunning()) {
             const QString error = DesktopStreamError(AudioStreamUse::Capture);
             return error.isEmpty() ? QCoreApplication::translate("WaveDevice", "The sound input stopped.")
                                    : error;
@@ -95,6 +95,9 @@ private:
 
     static int callback(void *, void *input, unsigned int frames, double, RtAudioStreamStatus, void *user)
     {
+        // The block of a read that failed holds the last one again.
+        if (DesktopStreamLost(AudioStreamUse::Capture))
+            return 2;
         auto *self = static_cast<DesktopCapture *>(user);
         if (self->m_skipBlocks > 0) {
             --self->m_skipBlocks;
@@ -141,11 +144,14 @@ public:
     {
         if (!m_audio)
             return QCoreApplication::translate("WaveDevice", "The sound output is not open.");
-        return StartDesktopStream(*m_audio, AudioStreamUse::Playback);
+        const QString error = StartDesktopStream(*m_audio, AudioStreamUse::Playback);
+        m_started = error.isEmpty();
+        return error;
     }
 
     void stop() override
     {
+        m_started = false;
         if (!m_audio)
             return;
         try {
@@ -156,9 +162,18 @@ public:
         }
     }
 
+    QString failure() const override
+    {
+        if (!m_started || !DesktopStreamLost(AudioStreamUse::Playback))
+            return {};
+        return DesktopStreamError(AudioStreamUse::Playback);
+    }
+
 private:
     static int callback(void *output, void *, unsigned int frames, double, RtAudioStreamStatus, void *user)
     {
+        if (DesktopStreamLost(AudioStreamUse::Playback))
+            return 2;
         auto *self = static_cast<DesktopOutput *>(user);
         auto *out = static_cast<std::int16_t *>(output);
         const std::size_t written = self->m_pull(out, frames);
@@ -171,6 +186,7 @@ private:
     std::unique_ptr<RtAudio> m_audio;
     Pull m_pull;
     int m_channels = 2;
+    bool m_started = false;
 };
 
 CaptureFactory s_captureFactory;

@@ -86,6 +86,11 @@ std::int32_t WavePlayer::play()
     return m_error.isEmpty() ? 0 : kPlayerFailed;
 }
 
+QString WavePlayer::failure() const
+{
+    return m_playing ? m_playing->output->failure() : QString();
+}
+
 void WavePlayer::stop()
 {
     if (m_playing)

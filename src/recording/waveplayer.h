@@ -24,6 +24,9 @@ public:
     // lastError() says why).
     std::int32_t setCommand(const QString &word);
     QString lastError() const { return m_error; }
+    // Why the file that plays stopped playing by itself (its output was
+    // lost); empty while it plays, and when it is stopped or done.
+    QString failure() const;
 
 private:
     std::int32_t open();

@@ -38,11 +38,16 @@ protected:
         SetMidiPortSource(nullptr);
     }
 
-    // A release ends its note once the grace for a repeat is over.
+    // A release ends its note once the grace for a repeat is over (however
+    // late a busy machine lets its timer run).
     void release(KeyCode code)
     {
         input->keyRelease(code, false);
-        QTest::qWait(KeyboardInput::kReleaseGraceMs + 30);
+        waitOutGrace();
+    }
+    void waitOutGrace()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !input->releasePending(); }, 5000));
     }
 
     TempSettings settings;
@@ -76,7 +81,6 @@ TEST_F(ComputerKeyboard, AutoRepeatNeverStrikesAgain)
     input->keyPress(X, false);
     for (int i = 0; i < 5; ++i) {
         input->keyRelease(X, false);
-        QTest::qWait(3);
         input->keyPress(X, false);
     }
     release(X);
@@ -91,10 +95,10 @@ TEST_F(ComputerKeyboard, AutoRepeatNeverStrikesAgain)
     keys.played.clear();
     input->keyPress(X, false, 1000);
     input->keyRelease(X, false, 1500);
-    QTest::qWait(KeyboardInput::kReleaseGraceMs + 30);
+    waitOutGrace();
     input->keyPress(X, false, 1500);
     input->keyRelease(X, false, 1540);
-    QTest::qWait(KeyboardInput::kReleaseGraceMs + 30);
+    waitOutGrace();
     input->keyPress(X, false, 1700);
     release(X);
     EXPECT_EQ(keys.played, (std::vector<PlayedKey>{Down(2), Up(2), Down(2), Up(2)}));
@@ -130,10 +134,11 @@ TEST_F(ComputerKeyboard, ReleaseAllEndsEveryHeldKeyAtOnce)
     EXPECT_EQ(keys.played, after);
     // Nothing is left to end later, and repeats of keys still down do not
     // strike them again.
+    EXPECT_FALSE(input->releasePending());
     QTest::qWait(KeyboardInput::kReleaseGraceMs + 30);
     input->keyPress(Z, true);
     input->keyRelease(Z, false);
-    QTest::qWait(KeyboardInput::kReleaseGraceMs + 30);
+    waitOutGrace();
     EXPECT_EQ(keys.played, after);
     EXPECT_EQ(ports->messages(), (std::vector<std::uint32_t>{0x7F40B0, 0x40B0}));
 }

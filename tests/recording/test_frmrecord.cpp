@@ -3,6 +3,7 @@
 #include "app/kit/commondialog.h"
 #include "app/frmutama.h"
 #include "exitstandin.h"
+#include "privatepulse.h"
 #include "app/kit/globals.h"
 #include "recording/frmrecord.h"
 #include "recording/modrecord.h"
@@ -621,9 +622,12 @@ namespace {
 
 TEST_F(RecordControl, RecordsTheDesktopsDefaultInputThroughPulseAudio)
 {
-    if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
-        GTEST_SKIP() << "No private PulseAudio runs for this test (scripts/services/pulse.sh exports PULSE_SERVER "
-                        "when it could start one), so the real audio path is not tested here.";
+    if (const QString why = PrivatePulse::missing(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    // A server of its own: in the test run's shared one, a tone another test
+    // plays at the same time would be recorded too.
+    PrivatePulse pulse;
+    ASSERT_EQ(pulse.start().toStdString(), "");
     SetCaptureFactory(nullptr);
     SetOutputFactory(nullptr);
     RegWriteString(kKeyRecordOption, QStringLiteral("Source"), QStringLiteral("Microphone"));
@@ -657,6 +661,47 @@ TEST_F(RecordControl, RecordsTheDesktopsDefaultInputThroughPulseAudio)
     const sf_count_t from = 44100 * 3 / 10;
     EXPECT_GT(LeftRms(wav, from, wav.frames()), 4000) << "the recording is (nearly) silent";
     EXPECT_NEAR(MedianPitch(wav, from), 880.0, 4.0);
+}
+
+} // namespace
+
+namespace {
+
+// The sound server going away under a playback ends it as Stop would, at
+// once rather than when the count reaches the recording's length; as every
+// failure of the player, it is not reported.
+TEST_F(RecordControl, PlaybackEndsAsStopWouldWhenTheSoundServerGoesAway)
+{
+    if (const QString why = PrivatePulse::missing(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    PrivatePulse pulse;
+    ASSERT_EQ(pulse.start().toStdString(), "");
+    SetCaptureFactory(nullptr);
+    SetOutputFactory(nullptr);
+
+    const QString tone = path(QStringLiteral("tone.wav"));
+    ASSERT_TRUE(WriteTone(tone, 440, 44100, 8.0));
+    frmRecord *w = window(tone);
+    // As a recording of eight seconds leaves the window (Record stays its
+    // default button here, as it was never recorded).
+    w->lblTime->setText(QStringLiteral("00:08"));
+    w->cmdPlay->setEnabled(true);
+    const Row playing{false, false, true, false, true, "record"};
+    const Row stopped{true, true, false, true, true, "record"};
+    w->cmdPlay->click();
+    EXPECT_EQ(RowOf(w), playing);
+    Pump(500);
+    ASSERT_EQ(RowOf(w), playing);
+
+    pulse.kill();
+    QElapsedTimer gone;
+    gone.start();
+    while (RowOf(w) != stopped && gone.elapsed() < 3000)
+        Pump(10);
+    EXPECT_EQ(RowOf(w), stopped);
+    EXPECT_LT(gone.elapsed(), 1000);
+    EXPECT_FALSE(w->Timer1->isActive());
+    EXPECT_TRUE(boxes.texts.isEmpty());
 }
 
 } // namespace

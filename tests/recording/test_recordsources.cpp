@@ -3,6 +3,7 @@
 // desktop's sound through the private PulseAudio of the test run, and which
 // of them a recording takes when the user has chosen none.
 
+#include "privatepulse.h"
 #include "recordingtest.h"
 
 #include "app/kit/globals.h"
@@ -333,9 +334,12 @@ TEST_F(RecordSources, WithNoneChosenTheSourceFollowsTheOutput)
 // signed as the take expects them.
 TEST_F(RecordSources, TheDesktopSoundHoldsWhatTheDefaultOutputPlays)
 {
-    if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
-        GTEST_SKIP() << "No private PulseAudio runs for this test (scripts/services/pulse.sh exports PULSE_SERVER "
-                        "when it could start one), so the desktop's sound is not tested here.";
+    if (const QString why = PrivatePulse::missing(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    // A server of its own: in the test run's shared one, a tone another test
+    // plays at the same time would be recorded too.
+    PrivatePulse pulse;
+    ASSERT_EQ(pulse.start().toStdString(), "");
     QString error;
     EXPECT_EQ(DefaultOutputMonitor(error), QStringLiteral("ondavel_null.monitor")) << error;
 

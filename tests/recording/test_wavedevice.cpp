@@ -3,6 +3,9 @@
 #include "recording/wavedevice.h"
 #include "recording/waveplayer.h"
 
+#include "privatepulse.h"
+
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMutexLocker>
 
@@ -290,6 +293,77 @@ TEST_F(WaveDeviceTest, ThePlayerPlaysTheFileThroughTheOutput)
     EXPECT_NE(player.setCommand(QStringLiteral("Open")), 0);
     EXPECT_NE(player.setCommand(QStringLiteral("Play")), 0);
     EXPECT_EQ(outputsOpen(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// The sound server going away under a running stream: the recording ends
+// within a second, on its failing status, keeps what was captured and says
+// what failed; the player's output ends as well. Neither spins while the
+// server is gone, and both open again once it is back.
+TEST_F(WaveDeviceTest, TheSoundServerGoingAwayEndsTheRecordingAndThePlayback)
+{
+    if (const QString why = PrivatePulse::missing(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    PrivatePulse pulse;
+    ASSERT_EQ(pulse.start().toStdString(), "");
+    SetCaptureFactory(nullptr);
+    SetOutputFactory(nullptr);
+
+    const QString target = path(QStringLiteral("cut short.wav"));
+    ASSERT_EQ(startRecording(target), kWaveOk) << WaveDevice::instance().lastError();
+    // An idle null sink hands its monitor two-second blocks.
+    qint64 before = 0;
+    for (int i = 0; i < 400 && before == 0; ++i) {
+        Sleep(10);
+        before = length();
+    }
+    ASSERT_GT(before, 0);
+
+    pulse.kill();
+    const double cpuAtKill = ProcessCpuSeconds();
+    QElapsedTimer sinceKill;
+    sinceKill.start();
+    std::int32_t status = kWaveOk;
+    QString reply;
+    while (status == kWaveOk && sinceKill.elapsed() < 3000) {
+        Sleep(20);
+        status = Send(QStringLiteral("status t length"), &reply);
+    }
+    EXPECT_EQ(status, kWaveErrInputFailed);
+    EXPECT_LT(sinceKill.elapsed(), 1000);
+    const QString why = WaveDevice::instance().lastError();
+    EXPECT_TRUE(why.contains(QLatin1String("sound system"))) << why;
+    Sleep(300);
+    EXPECT_LT(ProcessCpuSeconds() - cpuAtKill, 0.5 * sinceKill.elapsed() / 1000.0) << "the input spins";
+
+    ASSERT_EQ(Send(QStringLiteral("save t ") + target), kWaveOk) << WaveDevice::instance().lastError();
+    const WavFile wav = ReadWav(target);
+    ASSERT_TRUE(wav.ok);
+    // What came before the end, and no block repeated at disk speed after it.
+    EXPECT_GE(wav.frames() * 4, before);
+    EXPECT_LT(wav.frames(), 44100 * 3);
+    Send(QStringLiteral("close t"));
+
+    // Back again: a new recording opens, and a player plays until the
+    // server goes a second time.
+    ASSERT_EQ(pulse.start().toStdString(), "");
+    WavePlayer player;
+    player.FileName = target;
+    ASSERT_EQ(player.setCommand(QStringLiteral("Open")), 0) << player.lastError();
+    ASSERT_EQ(player.setCommand(QStringLiteral("Play")), 0) << player.lastError();
+    Sleep(300);
+    EXPECT_EQ(player.failure(), QString());
+    pulse.kill();
+    sinceKill.restart();
+    while (player.failure().isEmpty() && sinceKill.elapsed() < 3000)
+        Sleep(20);
+    EXPECT_LT(sinceKill.elapsed(), 1000);
+    EXPECT_TRUE(player.failure().contains(QLatin1String("sound system"))) << player.failure();
+    player.setCommand(QStringLiteral("Close"));
+    EXPECT_EQ(player.failure(), QString());
 }
 
 } // namespace
