@@ -414,10 +414,11 @@ TEST_F(SynthWithSound, TheOutputOpensAgainWhenTheSoundServerComesBack)
     const double cpu = ProcessCpuSeconds();
     QElapsedTimer gone;
     gone.start();
-    // Keys pressed meanwhile are taken at once.
+    // Keys pressed meanwhile are taken without waiting on the server (one
+    // that waited would hang here; the bound only leaves a busy machine room).
     for (int i = 0; i < 20; ++i)
         synth->send(0x90u | (60u << 8) | (100u << 16));
-    EXPECT_LT(gone.elapsed(), 100);
+    EXPECT_LT(gone.elapsed(), 1000);
     waitFor([] { return false; }, 2500);
     EXPECT_LT(ProcessCpuSeconds() - cpu, 0.25 * gone.elapsed() / 1000.0) << "spinning while the server is gone";
     EXPECT_FALSE(synth->hasAudioStream());
