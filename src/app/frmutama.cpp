@@ -395,10 +395,13 @@ void frmUtama::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.drawImage(0, 0, Artwork::MainBackground());
     // Once the whole first frame (the keys after the window) is painted, the
-    // synthesizer may load behind it.
-    static bool firstFrame = true;
-    if (std::exchange(firstFrame, false))
-        QTimer::singleShot(0, [] { LetBackgroundOpensStart(); });
+    // synthesizer may load behind it and the MIDI input look for its ports.
+    if (std::exchange(m_firstFrame, false)) {
+        QTimer::singleShot(0, this, [this] {
+            LetBackgroundOpensStart();
+            m_input->firstFrameShown();
+        });
+    }
 }
 
 void frmUtama::closeEvent(QCloseEvent *event)

@@ -83,6 +83,7 @@ private:
 
     std::array<KeyImage *, kKeyCount> imgTuts{};
     PianoInput *m_input = nullptr;
+    bool m_firstFrame = true;
     static std::function<void()> s_exitProcess;
 };
 

@@ -10,6 +10,8 @@
 #include <QKeyEvent>
 #include <QStringList>
 
+#include <utility>
+
 namespace {
 
 // "C♯4" as "C♯" over "4": two short lines fit a key cap where one long
@@ -50,7 +52,17 @@ PianoInput::PianoInput(frmUtama *piano)
 void PianoInput::start()
 {
     KeyboardInput::instance()->load();
-    MidiInput::instance()->start();
+    if (m_frameShown)
+        MidiInput::instance()->start();
+    else
+        m_midiWanted = true;
+}
+
+void PianoInput::firstFrameShown()
+{
+    m_frameShown = true;
+    if (std::exchange(m_midiWanted, false))
+        MidiInput::instance()->start();
 }
 
 void PianoInput::stop()

@@ -16,8 +16,11 @@ class PianoInput : public QObject
 public:
     explicit PianoInput(frmUtama *piano);
 
-    // Reads the keyboard input's choices and starts the MIDI input.
+    // Reads the keyboard input's choices; the MIDI input starts once the
+    // window's first frame is on the screen (firstFrameShown), since looking
+    // for MIDI ports would only hold that frame up.
     void start();
+    void firstFrameShown();
     // Lets the MIDI sources go (shutdown).
     static void stop();
 
@@ -28,4 +31,6 @@ protected:
 
 private:
     frmUtama *m_piano;
+    bool m_midiWanted = false;
+    bool m_frameShown = false;
 };
