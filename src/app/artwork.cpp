@@ -1,5 +1,6 @@
 #include "app/artwork.h"
 
+#include <QFont>
 #include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
@@ -9,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -281,6 +283,17 @@ QImage makeIcon(int size)
     return img;
 }
 
+const std::vector<QImage> &IconImages()
+{
+    static const std::vector<QImage> images = [] {
+        std::vector<QImage> all;
+        for (int size : {16, 32, 48, 64, 128, 256})
+            all.push_back(makeIcon(size));
+        return all;
+    }();
+    return images;
+}
+
 } // namespace
 
 namespace Artwork {
@@ -365,9 +378,26 @@ void PaintProgramIcon(QPainter &p, qreal size)
 QIcon ProgramIcon()
 {
     QIcon icon;
-    for (int size : {16, 32, 48, 64, 128, 256})
-        icon.addPixmap(QPixmap::fromImage(makeIcon(size)));
+    for (const QImage &image : IconImages())
+        icon.addPixmap(QPixmap::fromImage(image));
     return icon;
+}
+
+void PrepareFirstFrame()
+{
+    MainBackground();
+    BoardTexture();
+    IconImages();
+    // The first text drawn anywhere loads the font database and the faces;
+    // drawn here, the menu labels and the board's inlay find them loaded.
+    QImage scratch(64, 16, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&scratch);
+    for (const char *face : {"Routed Gothic", "Routed Gothic Wide"}) {
+        QFont font(QString::fromLatin1(face));
+        font.setPixelSize(12);
+        p.setFont(font);
+        p.drawText(0, 12, QStringLiteral("MENU"));
+    }
 }
 
 } // namespace Artwork

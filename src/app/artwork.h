@@ -24,4 +24,9 @@ const QImage &BlackKeyPressed();  // imgHtek, 17 x 63
 QIcon ProgramIcon();
 void PaintProgramIcon(QPainter &p, qreal size);
 
+// Paints the pictures and loads the faces that the window's first frame
+// needs; safe on a thread of its own, so that the work runs beside the
+// building of the window rather than before its first frame.
+void PrepareFirstFrame();
+
 } // namespace Artwork

@@ -1,3 +1,4 @@
+#include "app/artwork.h"
 #include "app/commandline.h"
 #include "app/frmmenu.h"
 #include "app/frmutama.h"
@@ -11,6 +12,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSocketNotifier>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <sys/socket.h>
@@ -84,6 +86,8 @@ int main(int argc, char **argv)
     }
 
     QApplication app(argc, argv);
+    // On the other core while this one builds the window.
+    QThreadPool::globalInstance()->start(&Artwork::PrepareFirstFrame);
     QApplication::setApplicationName(QStringLiteral("Ondavel"));
     QApplication::setOrganizationName(QStringLiteral("Plunvex"));
     QApplication::setDesktopFileName(QStringLiteral("org.plunvex.Ondavel"));
