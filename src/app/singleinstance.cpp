@@ -3,9 +3,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QTimer>
@@ -26,8 +25,10 @@
 
 namespace {
 
+class ChannelServer;
+
 int s_lockFd = -1;
-QPointer<QLocalServer> s_server;
+QPointer<ChannelServer> s_server;
 std::function<void(const QString &)> s_open;
 QStringList s_waiting;
 
@@ -68,11 +69,10 @@ bool MakePrivateFolder(const QByteArray &folder)
     return FolderIsPrivate(folder);
 }
 
-bool PeerIsThisUser(const QLocalSocket *socket)
+bool PeerIsThisUser(int fd)
 {
     struct ucred cred = {};
     socklen_t size = sizeof cred;
-    const auto fd = static_cast<int>(socket->socketDescriptor());
     return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &size) == 0 && cred.uid == ::geteuid();
 }
 
@@ -93,36 +93,55 @@ quint32 ReadLength(const char *at)
     return (quint32(b[0]) << 24) | (quint32(b[1]) << 16) | (quint32(b[2]) << 8) | quint32(b[3]);
 }
 
-// One handing-over: frames of a 4-byte big-endian length and the path's
-// bytes, ended by a frame of length 0, which is answered with "1". A frame
-// that is not a path, too many files, or a stall drops the whole handing-over.
+// One handing-over, on a connection of its own (non-blocking, owned here):
+// frames of a 4-byte big-endian length and the path's bytes, ended by a
+// frame of length 0, which is answered with "1". A frame that is not a path,
+// too many files, or a stall drops the whole handing-over.
 class HandOver : public QObject
 {
 public:
-    explicit HandOver(QLocalSocket *socket)
-        : QObject(socket)
-        , m_socket(socket)
+    HandOver(int fd, QObject *parent)
+        : QObject(parent)
+        , m_fd(fd)
+        , m_notifier(fd, QSocketNotifier::Read, this)
     {
-        connect(socket, &QLocalSocket::readyRead, this, [this] { read(); });
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(&m_notifier, &QSocketNotifier::activated, this, [this] { read(); });
         QTimer::singleShot(kConnectionDeadlineMs, this, [this] { drop(); });
-        read();
     }
+    ~HandOver() override { ::close(m_fd); }
 
 private:
     void drop()
     {
-        m_done = true;
-        m_socket->abort();
-        m_socket->deleteLater();
+        m_notifier.setEnabled(false);
+        deleteLater();
     }
 
     void read()
     {
-        if (m_done)
-            return;
-        m_buffer += m_socket->readAll();
-        while (m_buffer.size() >= 4) {
+        char chunk[4096];
+        for (;;) {
+            const ssize_t n = ::read(m_fd, chunk, sizeof chunk);
+            if (n > 0) {
+                m_buffer.append(chunk, n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+                // The peer went before its last frame.
+                takeFrames();
+                drop();
+                return;
+            }
+            break;
+        }
+        takeFrames();
+    }
+
+    void takeFrames()
+    {
+        while (!m_done && m_buffer.size() >= 4) {
             const quint32 length = ReadLength(m_buffer.constData());
             if (length == 0) {
                 finish();
@@ -147,18 +166,57 @@ private:
     void finish()
     {
         m_done = true;
-        m_socket->write("1", 1);
-        m_socket->flush();
-        m_socket->disconnectFromServer();
+        [[maybe_unused]] const ssize_t sent = ::send(m_fd, "1", 1, MSG_NOSIGNAL);
+        drop();
         // Opened once this handler has returned: an open may show a message
         // and wait for its OK.
         QMetaObject::invokeMethod(qApp, [paths = m_paths] { OpenFilesWhenReady(paths); }, Qt::QueuedConnection);
     }
 
-    QLocalSocket *m_socket;
+    int m_fd;
+    QSocketNotifier m_notifier;
     QByteArray m_buffer;
     QStringList m_paths;
     bool m_done = false;
+};
+
+// The listening socket: each connection of this user becomes a handing-over;
+// the socket file goes with it.
+class ChannelServer : public QObject
+{
+public:
+    ChannelServer(int fd, QByteArray path, QObject *parent)
+        : QObject(parent)
+        , m_fd(fd)
+        , m_path(std::move(path))
+        , m_notifier(fd, QSocketNotifier::Read, this)
+    {
+        connect(&m_notifier, &QSocketNotifier::activated, this, [this] { accept(); });
+    }
+    ~ChannelServer() override
+    {
+        ::close(m_fd);
+        ::unlink(m_path.constData());
+    }
+
+private:
+    void accept()
+    {
+        for (;;) {
+            const int fd = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            if (fd < 0)
+                return;
+            if (!PeerIsThisUser(fd)) {
+                ::close(fd);
+                continue;
+            }
+            new HandOver(fd, this);
+        }
+    }
+
+    int m_fd;
+    QByteArray m_path;
+    QSocketNotifier m_notifier;
 };
 
 // Waits for the descriptor to become ready for `events` until `deadline`.
@@ -268,26 +326,25 @@ bool StartFileChannel()
         return true;
     if (!MakePrivateFolder(QFile::encodeName(ChannelFolder())))
         return false;
-    auto *server = new QLocalServer(qApp);
-    server->setSocketOptions(QLocalServer::UserAccessOption);
+    const QByteArray path = QFile::encodeName(FileChannelPath());
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= qsizetype(sizeof address.sun_path))
+        return false;
+    std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return false;
     // Only the holder of the instance lock gets here, so a socket left
     // behind is a crashed run's.
-    QLocalServer::removeServer(FileChannelPath());
-    if (!server->listen(FileChannelPath())) {
-        delete server;
+    ::unlink(path.constData());
+    if (::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 || ::chmod(path.constData(), 0600) != 0
+        || ::listen(fd, 8) != 0) {
+        ::close(fd);
+        ::unlink(path.constData());
         return false;
     }
-    QObject::connect(server, &QLocalServer::newConnection, server, [server] {
-        while (QLocalSocket *socket = server->nextPendingConnection()) {
-            if (!PeerIsThisUser(socket)) {
-                socket->abort();
-                socket->deleteLater();
-                continue;
-            }
-            new HandOver(socket);
-        }
-    });
-    s_server = server;
+    s_server = new ChannelServer(fd, path, qApp);
     return true;
 }
 
