@@ -1,7 +1,8 @@
 # The Debian package: `cpack -G DEB` in the build folder makes
 # ondavel_<version>_<architecture>.deb from what `cmake --install` installs,
 # under /usr. Its dependencies are the shared libraries the program links
-# (dpkg-shlibdeps reads them from the binary) and what it loads by name: the
+# (dpkg-shlibdeps reads them from the binary) and what it loads by name:
+# FluidSynth (opened with the synthesizer, after the window shows), the
 # General MIDI SoundFont, a Qt platform plugin to show its window, and the
 # fonts its windows ask for.
 set(ONDAVEL_MAINTAINER "Plunvex <ondavel@plunvex.invalid>"
@@ -30,7 +31,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 string(JOIN ", " CPACK_DEBIAN_PACKAGE_DEPENDS
-  fluid-soundfont-gm
+  libfluidsynth3 fluid-soundfont-gm
   qt6-qpa-plugins
   fonts-dejavu-core fonts-dejavu-extra fonts-liberation fonts-routed-gothic
   fonts-roboto-slab fonts-urw-base35 fonts-comic-neue)

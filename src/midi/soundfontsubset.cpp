@@ -1,5 +1,7 @@
 #include "midi/soundfontsubset.h"
 
+#include "midi/fluidapi.h"
+
 #include <QCoreApplication>
 #include <QFile>
 
@@ -389,7 +391,7 @@ void SoundFontSubsets::release(const std::string &name)
     s_subsets.erase(name);
 }
 
-void SoundFontSubsets::installCallbacks(fluid_sfloader_t *loader)
+void SoundFontSubsets::installCallbacks(const FluidApi &fluid, fluid_sfloader_t *loader)
 {
-    fluid_sfloader_set_callbacks(loader, &openFile, &readFile, &seekFile, &tellFile, &closeFile);
+    fluid.fluid_sfloader_set_callbacks(loader, &openFile, &readFile, &seekFile, &tellFile, &closeFile);
 }

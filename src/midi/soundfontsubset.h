@@ -22,6 +22,8 @@
 #include <utility>
 #include <vector>
 
+struct FluidApi;
+
 class SoundFontSubsets
 {
 public:
@@ -44,7 +46,7 @@ public:
     static void release(const std::string &name);
 
     // Makes `loader` open subsets (and any other file as it is).
-    static void installCallbacks(fluid_sfloader_t *loader);
+    static void installCallbacks(const FluidApi &fluid, fluid_sfloader_t *loader);
 
     struct Layout;
 

@@ -3,11 +3,10 @@
 #include "app/kit/globals.h"
 #include "audio/synthstream.h"
 #include "audio/synthtap.h"
+#include "midi/fluidapi.h"
 #include "midi/modmidi.h"
 #include "midi/softlimiter.h"
 #include "midi/synthpresets.h"
-
-#include <fluidsynth.h>
 
 #include <pthread.h>
 #include <sched.h>
@@ -43,11 +42,13 @@ constexpr int kPolyphony = 128;
 
 struct SettingsDeleter
 {
-    void operator()(fluid_settings_t *settings) const { delete_fluid_settings(settings); }
+    const FluidApi *fluid = nullptr;
+    void operator()(fluid_settings_t *settings) const { fluid->delete_fluid_settings(settings); }
 };
 struct SynthDeleter
 {
-    void operator()(fluid_synth_t *synth) const { delete_fluid_synth(synth); }
+    const FluidApi *fluid = nullptr;
+    void operator()(fluid_synth_t *synth) const { fluid->delete_fluid_synth(synth); }
 };
 
 // Real-time scheduling keeps a short buffer fed while the desktop is busy.
@@ -66,13 +67,13 @@ void raiseToRealTime()
 
 // FluidSynth warns on stderr about things a player cannot act on (a drum
 // preset missing from a SoundFont, a sample loaded late); errors still show.
-void quietFluidSynth()
+void quietFluidSynth(const FluidApi &fluid)
 {
     static std::once_flag once;
-    std::call_once(once, [] {
-        fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
-        fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
-        fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
+    std::call_once(once, [&fluid] {
+        fluid.fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
+        fluid.fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
+        fluid.fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
     });
 }
 
@@ -109,6 +110,7 @@ void tellSoundUnavailable()
 
 struct SynthOutput::Impl
 {
+    const FluidApi *fluid = nullptr;
     std::unique_ptr<fluid_settings_t, SettingsDeleter> settings;
     SynthPresets presets; // outlives the synthesizer, which reads its subset
     std::unique_ptr<fluid_synth_t, SynthDeleter> synth;
@@ -135,7 +137,7 @@ struct SynthOutput::Impl
     // Once ready, the synthesizer outlives every stream.
     void render(float *left, float *right, int count)
     {
-        fluid_synth_write_float(synth.get(), count, left, 0, 1, right, 0, 1);
+        fluid->fluid_synth_write_float(synth.get(), count, left, 0, 1, right, 0, 1);
         limiter.process(left, right, static_cast<std::size_t>(count));
         if (tap)
             FeedSynthTap(left, right, static_cast<std::size_t>(count), rate);
@@ -151,7 +153,7 @@ struct SynthOutput::Impl
             return false;
         }
         self->render(left, right, static_cast<int>(count));
-        return fluid_synth_get_active_voice_count(self->synth.get()) > 0 || SynthTapInstalled();
+        return self->fluid->fluid_synth_get_active_voice_count(self->synth.get()) > 0 || SynthTapInstalled();
     }
 
     SynthStream::Request request(RtAudio::Api only) const
@@ -206,7 +208,7 @@ struct SynthOutput::Impl
         if (!fresh)
             return told;
         // Notes pressed while there was no sound are not played late.
-        fluid_synth_all_sounds_off(synth.get(), -1);
+        fluid->fluid_synth_all_sounds_off(synth.get(), -1);
         reopenings.fetch_add(1, std::memory_order_relaxed);
         const std::lock_guard lock(streamMutex);
         stream = std::move(fresh);
@@ -279,7 +281,12 @@ QString FindSoundFont()
 
 std::unique_ptr<SynthOutput> SynthOutput::open(const Options &options, std::int32_t &rc)
 {
-    quietFluidSynth();
+    const FluidApi *fluid = Fluid();
+    if (!fluid) {
+        rc = kMidiErrNoMem;
+        return nullptr;
+    }
+    quietFluidSynth(*fluid);
     const QString soundFont = options.soundFont.isEmpty() ? FindSoundFont() : options.soundFont;
     if (soundFont.isEmpty() || !QFileInfo(soundFont).isFile()) {
         rc = kMidiErrNoDevice;
@@ -288,10 +295,11 @@ std::unique_ptr<SynthOutput> SynthOutput::open(const Options &options, std::int3
 
     std::unique_ptr<SynthOutput> self(new SynthOutput);
     Impl &d = *self->d;
+    d.fluid = fluid;
     d.soundFont = soundFont;
     d.tap = options.tap;
     d.restAfterSeconds = options.restAfterSeconds;
-    d.settings.reset(new_fluid_settings());
+    d.settings = {fluid->new_fluid_settings(), SettingsDeleter{fluid}};
     if (!d.settings) {
         rc = kMidiErrNoMem;
         return nullptr;
@@ -313,21 +321,21 @@ std::unique_ptr<SynthOutput> SynthOutput::open(const Options &options, std::int3
     }
     d.limiter.setRate(d.rate);
 
-    fluid_settings_setnum(d.settings.get(), "synth.sample-rate", d.rate);
-    fluid_settings_setnum(d.settings.get(), "synth.gain", kSynthGain);
+    fluid->fluid_settings_setnum(d.settings.get(), "synth.sample-rate", d.rate);
+    fluid->fluid_settings_setnum(d.settings.get(), "synth.gain", kSynthGain);
     // 128 voices (FluidSynth keeps 256, some 1.3 MB more): ten keys of two
     // voices each with their release tails use far fewer; past that the
     // quietest voice makes room.
-    fluid_settings_setint(d.settings.get(), "synth.polyphony", kPolyphony);
+    fluid->fluid_settings_setint(d.settings.get(), "synth.polyphony", kPolyphony);
     // Only the samples of the presets selected on a channel are read: the
     // full General MIDI set is well over 100 MB and would hold up start-up.
-    fluid_settings_setint(d.settings.get(), "synth.dynamic-sample-loading", options.dynamicSamples ? 1 : 0);
-    d.synth.reset(new_fluid_synth(d.settings.get()));
+    fluid->fluid_settings_setint(d.settings.get(), "synth.dynamic-sample-loading", options.dynamicSamples ? 1 : 0);
+    d.synth = {fluid->new_fluid_synth(d.settings.get()), SynthDeleter{fluid}};
     if (!d.synth) {
         rc = kMidiErrNoMem;
         return nullptr;
     }
-    if (!d.presets.load(d.synth.get(), d.settings.get(), soundFont, options.wholeSoundFont, options.lowestNote,
+    if (!d.presets.load(*fluid, d.synth.get(), d.settings.get(), soundFont, options.wholeSoundFont, options.lowestNote,
                         options.highestNote)) {
         rc = kMidiErrNoDevice;
         return nullptr;
@@ -351,12 +359,13 @@ void SynthOutput::send(std::uint32_t message)
     const int status = bytes[0];
     const int data1 = bytes[1];
     const int data2 = bytes.size() > 2 ? bytes[2] : 0;
+    const FluidApi &fluid = *d->fluid;
     fluid_synth_t *synth = d->synth.get();
     const int channel = status & 0x0F;
     d->presets.beforeSend(status, data1, data2);
     switch (status & 0xF0) {
     case 0x80:
-        fluid_synth_noteoff(synth, channel, data1);
+        fluid.fluid_synth_noteoff(synth, channel, data1);
         break;
     case 0x90:
         // A resting output runs again before the note reaches the synthesizer.
@@ -366,22 +375,22 @@ void SynthOutput::send(std::uint32_t message)
                 d->stream->wake();
         }
         // Velocity 0 is a note-off to FluidSynth, as MIDI has it.
-        fluid_synth_noteon(synth, channel, data1, data2);
+        fluid.fluid_synth_noteon(synth, channel, data1, data2);
         break;
     case 0xA0:
-        fluid_synth_key_pressure(synth, channel, data1, data2);
+        fluid.fluid_synth_key_pressure(synth, channel, data1, data2);
         break;
     case 0xB0:
-        fluid_synth_cc(synth, channel, data1, data2);
+        fluid.fluid_synth_cc(synth, channel, data1, data2);
         break;
     case 0xC0:
-        fluid_synth_program_change(synth, channel, data1);
+        fluid.fluid_synth_program_change(synth, channel, data1);
         break;
     case 0xD0:
-        fluid_synth_channel_pressure(synth, channel, data1);
+        fluid.fluid_synth_channel_pressure(synth, channel, data1);
         break;
     case 0xE0:
-        fluid_synth_pitch_bend(synth, channel, data1 | (data2 << 7));
+        fluid.fluid_synth_pitch_bend(synth, channel, data1 | (data2 << 7));
         break;
     }
 }

@@ -32,7 +32,8 @@ public:
     };
 
     // On failure rc is kMidiErrNoDevice (no SoundFont), kMidiErrNoMem (no
-    // synthesizer) or kMidiErrNoDriver (no audio output), and null comes back.
+    // synthesizer, also when FluidSynth is not installed) or kMidiErrNoDriver
+    // (no audio output), and null comes back.
     static std::unique_ptr<SynthOutput> open(const Options &options, std::int32_t &rc);
     ~SynthOutput() override;
 

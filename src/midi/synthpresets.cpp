@@ -1,5 +1,7 @@
 #include "midi/synthpresets.h"
 
+#include "midi/fluidapi.h"
+
 #include <algorithm>
 
 namespace {
@@ -17,19 +19,20 @@ SynthPresets::~SynthPresets()
         SoundFontSubsets::release(m_name);
 }
 
-bool SynthPresets::load(fluid_synth_t *synth, fluid_settings_t *settings, const QString &path, bool whole,
-                        int lowest, int highest)
+bool SynthPresets::load(const FluidApi &fluid, fluid_synth_t *synth, fluid_settings_t *settings, const QString &path,
+                        bool whole, int lowest, int highest)
 {
+    m_fluid = &fluid;
     m_synth = synth;
     m_lowest = std::clamp(lowest, 0, 127);
     m_highest = std::clamp(highest, m_lowest, 127);
     QString why;
     m_subsetting = !whole && m_subsets.open(path, why);
     if (m_subsetting) {
-        fluid_sfloader_t *loader = new_fluid_defsfloader(settings);
+        fluid_sfloader_t *loader = fluid.new_fluid_defsfloader(settings);
         if (loader) {
-            SoundFontSubsets::installCallbacks(loader);
-            fluid_synth_add_sfloader(synth, loader);
+            SoundFontSubsets::installCallbacks(fluid, loader);
+            fluid.fluid_synth_add_sfloader(synth, loader);
             // The General MIDI default, so that a SoundFont without it is
             // found out here and loaded whole instead.
             hold(candidates(0, 0), -1);
@@ -41,7 +44,7 @@ bool SynthPresets::load(fluid_synth_t *synth, fluid_settings_t *settings, const 
     // No channel takes an instrument yet: with samples loaded as presets are
     // selected, that would read the piano's and the drum kit's samples for
     // the sixteen channels before anything is played.
-    m_fontId = fluid_synth_sfload(synth, path.toLocal8Bit().constData(), 0);
+    m_fontId = fluid.fluid_synth_sfload(synth, path.toLocal8Bit().constData(), 0);
     return m_fontId != FLUID_FAILED;
 }
 
@@ -64,7 +67,7 @@ void SynthPresets::hold(const std::set<SoundFontSubsets::Preset> &presets, int c
     const std::string name = m_subsets.make(presets, m_lowest, m_highest);
     if (name.empty())
         return;
-    const int id = fluid_synth_sfload(m_synth, name.c_str(), 0);
+    const int id = m_fluid->fluid_synth_sfload(m_synth, name.c_str(), 0);
     if (id == FLUID_FAILED) {
         SoundFontSubsets::release(name);
         return;
@@ -74,10 +77,10 @@ void SynthPresets::hold(const std::set<SoundFontSubsets::Preset> &presets, int c
     for (int channel = 0; channel < 16; ++channel) {
         const int program = m_program[static_cast<std::size_t>(channel)];
         if (program >= 0 && channel != changingChannel)
-            fluid_synth_program_change(m_synth, channel, program);
+            m_fluid->fluid_synth_program_change(m_synth, channel, program);
     }
     if (m_fontId >= 0) {
-        fluid_synth_sfunload(m_synth, m_fontId, 0);
+        m_fluid->fluid_synth_sfunload(m_synth, m_fontId, 0);
         SoundFontSubsets::release(m_name);
     }
     m_fontId = id;
@@ -133,7 +136,7 @@ void SynthPresets::beforeSend(int status, int data1, int data2)
     }
     m_program[slot] = program;
     if ((status & 0xF0) == 0x90)
-        fluid_synth_program_change(m_synth, channel, program);
+        m_fluid->fluid_synth_program_change(m_synth, channel, program);
 }
 
 std::set<SoundFontSubsets::Preset> SynthPresets::held() const

@@ -13,6 +13,8 @@
 
 #include <fluidsynth.h>
 
+struct FluidApi;
+
 #include <array>
 #include <mutex>
 #include <set>
@@ -26,11 +28,12 @@ public:
     SynthPresets(const SynthPresets &) = delete;
     SynthPresets &operator=(const SynthPresets &) = delete;
 
-    // Loads the SoundFont into `synth` (made with `settings`); false when
+    // Loads the SoundFont into `synth` (made with `settings` through `fluid`,
+    // which outlives this); false when
     // FluidSynth cannot load it. `whole`: every preset, as FluidSynth would.
     // The notes from `lowest` to `highest` are the ones expected; a note
     // outside them is held as well once it comes.
-    bool load(fluid_synth_t *synth, fluid_settings_t *settings, const QString &path, bool whole = false,
+    bool load(const FluidApi &fluid, fluid_synth_t *synth, fluid_settings_t *settings, const QString &path, bool whole = false,
               int lowest = 0, int highest = 127);
 
     // Before a channel message reaches the synthesizer: follows bank
@@ -48,6 +51,7 @@ private:
     void hold(const std::set<SoundFontSubsets::Preset> &presets, int changingChannel);
 
     mutable std::mutex m_mutex;
+    const FluidApi *m_fluid = nullptr;
     fluid_synth_t *m_synth = nullptr;
     SoundFontSubsets m_subsets;
     bool m_subsetting = false;

@@ -1,6 +1,7 @@
 #include "app/kit/globals.h"
 #include "common/recordingports.h"
 #include "common/testsupport.h"
+#include "midi/fluidapi.h"
 #include "midi/gmnames.h"
 #include "midi/midisink.h"
 #include "midi/modmidi.h"
@@ -30,6 +31,7 @@ protected:
         CloseMidiDevice();
         SetMidiPortSource(nullptr);
         SetSoundFontOverride(QString());
+        SetFluidLibraryOverride({});
     }
 
     void openPort(std::int32_t device)
@@ -210,16 +212,18 @@ struct OpenFailure
     std::int32_t deviceId;
     std::int32_t failWith;
     const char *soundFont;
+    const char *fluidLibrary;
     std::int32_t rc;
 };
 
 TEST_F(MidiEngine, FailedOpenShowsTheMessageAndLeavesNothingOpen)
 {
     const OpenFailure cases[] = {
-        {"no such port", 2, 0, "", kMidiErrBadDeviceId},
-        {"below the mapper", -2, 0, "", kMidiErrBadDeviceId},
-        {"port refuses", 0, kMidiErrError, "", kMidiErrError},
-        {"no SoundFont", MIDI_MAPPER, 0, "/nonexistent/none.sf2", kMidiErrNoDevice},
+        {"no such port", 2, 0, "", "", kMidiErrBadDeviceId},
+        {"below the mapper", -2, 0, "", "", kMidiErrBadDeviceId},
+        {"port refuses", 0, kMidiErrError, "", "", kMidiErrError},
+        {"no SoundFont", MIDI_MAPPER, 0, "/nonexistent/none.sf2", "", kMidiErrNoDevice},
+        {"FluidSynth not installed", MIDI_MAPPER, 0, "", "libondavel-test-no-fluidsynth.so.3", kMidiErrNoMem},
     };
     for (const OpenFailure &c : cases) {
         SCOPED_TRACE(c.what);
@@ -229,6 +233,7 @@ TEST_F(MidiEngine, FailedOpenShowsTheMessageAndLeavesNothingOpen)
         errors.returns.clear();
         ports->failWith = c.failWith;
         SetSoundFontOverride(QString::fromUtf8(c.soundFont));
+        SetFluidLibraryOverride(c.fluidLibrary);
         MidiDeviceId = c.deviceId;
         OpenCurrentMidiDevice();
         EXPECT_EQ(MidiResult, c.rc);
@@ -246,6 +251,7 @@ TEST_F(MidiEngine, FailedOpenShowsTheMessageAndLeavesNothingOpen)
         EXPECT_EQ(LastMidiMessage, 0x3080u);
         ports->failWith = 0;
         SetSoundFontOverride(QString());
+        SetFluidLibraryOverride({});
     }
 }
 

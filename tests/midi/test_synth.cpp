@@ -1,6 +1,7 @@
 #include "app/kit/globals.h"
 #include "audio/synthtap.h"
 #include "common/testsupport.h"
+#include "midi/fluidapi.h"
 #include "midi/modmidi.h"
 #include "midi/synthoutput.h"
 #include "privatepulse.h"
@@ -464,6 +465,7 @@ protected:
         CloseMidiDevice();
         SetSynthOpensInBackground(false);
         SetSoundFontOverride(QString());
+        SetFluidLibraryOverride({});
     }
 
     static void pump(int ms)
@@ -506,21 +508,39 @@ TEST_F(SynthInBackground, AKeyPressedBeforeTheSynthIsReadySoundsOnceItIs)
 
 TEST_F(SynthInBackground, AnOpenThatFailsThereShowsTheBoxAndLeavesNoOutput)
 {
-    SetSoundFontOverride(QStringLiteral("/nonexistent/ondavel-test.sf2"));
-    OpenCurrentMidiDevice();
-    EXPECT_EQ(MidiResult, 0);
-    StartNote(9);
-    LetBackgroundOpensStart();
-    QElapsedTimer t;
-    t.start();
-    while (MidiOutHandle != 0 && t.elapsed() < 5000)
-        pump(10);
-    pump(50);
-    EXPECT_EQ(MidiResult, kMidiErrNoDevice);
-    EXPECT_EQ(MidiOutHandle, 0);
-    ASSERT_EQ(errors.texts.size(), 1);
-    EXPECT_EQ(errors.texts[0], MidiOpenErrorText(kMidiErrNoDevice));
-    EXPECT_EQ(errors.returns[0], BoxReturn::AfterOk);
+    struct Failure
+    {
+        const char *what;
+        const char *soundFont;
+        const char *fluidLibrary;
+        std::int32_t rc;
+    };
+    const Failure cases[] = {
+        {"no SoundFont", "/nonexistent/ondavel-test.sf2", "", kMidiErrNoDevice},
+        {"FluidSynth not installed", "", "libondavel-test-no-fluidsynth.so.3", kMidiErrNoMem},
+    };
+    for (const Failure &c : cases) {
+        SCOPED_TRACE(c.what);
+        errors.texts.clear();
+        errors.returns.clear();
+        SetSoundFontOverride(QString::fromUtf8(c.soundFont));
+        SetFluidLibraryOverride(c.fluidLibrary);
+        OpenCurrentMidiDevice();
+        EXPECT_EQ(MidiResult, 0);
+        StartNote(9);
+        LetBackgroundOpensStart();
+        QElapsedTimer t;
+        t.start();
+        while (MidiOutHandle != 0 && t.elapsed() < 5000)
+            pump(10);
+        pump(50);
+        EXPECT_EQ(MidiResult, c.rc);
+        EXPECT_EQ(MidiOutHandle, 0);
+        ASSERT_EQ(errors.texts.size(), 1);
+        EXPECT_EQ(errors.texts[0], MidiOpenErrorText(c.rc));
+        EXPECT_EQ(errors.returns[0], BoxReturn::AfterOk);
+        StopNote(9);
+    }
 }
 
 } // namespace

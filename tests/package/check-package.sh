@@ -30,8 +30,8 @@ field Maintainer | grep -Eq '^[^<]+ <[^>]+@[^>]+>$' || fail "Maintainer is '$(fi
 depends=$(field Depends)
 # The package names, each alternative its own line, versions left out.
 names=$(tr ',|' '\n\n' <<<"$depends" | sed 's/^ *//; s/ .*//')
-# From the binary (shlibdeps) and by name: the SoundFont, the platform
-# plugins, the fonts.
+# From the binary (shlibdeps) and by name: FluidSynth, the SoundFont, the
+# platform plugins, the fonts.
 for dep in libc6 libstdc++6 libqt6core6 libqt6widgets6 libfluidsynth3 libsndfile1 libsqlite3-0 librtmidi6 \
   fluid-soundfont-gm qt6-qpa-plugins fonts-dejavu-core fonts-dejavu-extra fonts-liberation fonts-routed-gothic \
   fonts-roboto-slab fonts-urw-base35 fonts-comic-neue; do
@@ -68,5 +68,8 @@ grep -q '^-rwxr-xr-x ./usr/bin/ondavel$' "$out/contents" || fail "the program is
 echo "== the packaged program"
 dpkg-deb -x "$deb" "$out/root"
 file "$out/root/usr/bin/ondavel" | grep -q ', stripped' || fail "the program is not stripped"
+# FluidSynth and the libraries it brings are loaded when the synthesizer opens,
+# behind the first frame, not before the window shows.
+! objdump -p "$out/root/usr/bin/ondavel" | grep -q 'NEEDED.*libfluidsynth' || fail "the program links FluidSynth at start-up"
 [ "$("$out/root/usr/bin/ondavel" --version)" = "Ondavel $version" ] || fail "the packaged program's version differs"
 echo "ondavel_${version}_${arch}.deb is whole"
