@@ -10,6 +10,8 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -283,15 +285,29 @@ QImage makeIcon(int size)
     return img;
 }
 
-const std::vector<QImage> &IconImages()
+std::vector<QImage> MakeIconImages()
 {
-    static const std::vector<QImage> images = [] {
-        std::vector<QImage> all;
-        for (int size : {16, 32, 48, 64, 128, 256})
-            all.push_back(makeIcon(size));
-        return all;
-    }();
-    return images;
+    std::vector<QImage> all;
+    for (int size : {16, 32, 48, 64, 128, 256})
+        all.push_back(makeIcon(size));
+    return all;
+}
+
+// Painted ahead by PrepareFirstFrame and handed over once: the window keeps
+// the icon's pixmaps, and the pictures need not stay twice.
+std::mutex s_iconMutex;
+std::vector<QImage> s_iconImages;
+bool s_iconTaken = false;
+
+std::vector<QImage> TakeIconImages()
+{
+    {
+        const std::lock_guard lock(s_iconMutex);
+        s_iconTaken = true;
+        if (!s_iconImages.empty())
+            return std::exchange(s_iconImages, {});
+    }
+    return MakeIconImages();
 }
 
 } // namespace
@@ -378,7 +394,7 @@ void PaintProgramIcon(QPainter &p, qreal size)
 QIcon ProgramIcon()
 {
     QIcon icon;
-    for (const QImage &image : IconImages())
+    for (const QImage &image : TakeIconImages())
         icon.addPixmap(QPixmap::fromImage(image));
     return icon;
 }
@@ -387,7 +403,12 @@ void PrepareFirstFrame()
 {
     MainBackground();
     BoardTexture();
-    IconImages();
+    std::vector<QImage> icons = MakeIconImages();
+    {
+        const std::lock_guard lock(s_iconMutex);
+        if (!s_iconTaken)
+            s_iconImages = std::move(icons);
+    }
     // The first text drawn anywhere loads the font database and the faces;
     // drawn here, the menu labels and the board's inlay find them loaded.
     QImage scratch(64, 16, QImage::Format_ARGB32_Premultiplied);
