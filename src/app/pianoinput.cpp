@@ -52,6 +52,7 @@ PianoInput::PianoInput(frmUtama *piano)
 void PianoInput::start()
 {
     KeyboardInput::instance()->load();
+    MidiInput::instance()->load();
     if (m_frameShown)
         MidiInput::instance()->start();
     else

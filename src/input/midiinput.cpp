@@ -44,12 +44,17 @@ MidiInput::~MidiInput()
     stop();
 }
 
-void MidiInput::start()
+void MidiInput::load()
 {
     m_mode = static_cast<MidiInputMode>(ReadSetting(Setting::MidiInputChoice));
     m_port = ReadSetting(Setting::MidiInputPort);
     if (m_mode == MidiInputMode::OnePort && m_port.isEmpty())
         m_mode = MidiInputMode::AllInputs;
+}
+
+void MidiInput::start()
+{
+    load();
     if (!m_list)
         m_list = std::make_unique<MidiSourceList>();
     pollNow();

@@ -59,6 +59,8 @@ public:
     static void stopIfRunning();
     ~MidiInput() override;
 
+    // Reads the stored choice (what mode() and chosenPort() give).
+    void load();
     // Reads the stored choice and starts watching the sources.
     void start();
     // Ends every held note and lets every source go, and the sequencer and
