@@ -10,9 +10,10 @@ CommandLine ReadCommandLine(const QStringList &arguments, const QString &working
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "A piano on your desktop: 41 keys played with the mouse, a Note View that\n"
-        "writes down and plays back what you play, and a Record Control that\n"
-        "records your computer's sound."));
+        "A piano on your desktop: 41 keys played with the mouse, the computer\n"
+        "keyboard or a MIDI keyboard, a Note View that writes down, plays back and\n"
+        "exports what you play, and a Record Control that records the piano or\n"
+        "your computer's sound."));
     // Qt's own help option would offer Qt's own options too, which this
     // program does not take.
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
