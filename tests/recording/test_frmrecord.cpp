@@ -1,5 +1,8 @@
 #include "recordcontrol.h"
 
+#include <ostream>
+#include <string>
+
 namespace {
 
 TEST_F(RecordControl, SendsTheCommandStringsExactly)
@@ -37,6 +40,12 @@ struct FormatCase
     const char *rate;
     int subtype;
 };
+
+// Shown in the test's name: "16bit_44100" reads better than the bytes.
+void PrintTo(const FormatCase &c, std::ostream *out)
+{
+    *out << c.bits << "bit_" << c.rate;
+}
 
 class RecordFormats : public RecordControl, public ::testing::WithParamInterface<FormatCase>
 {
@@ -79,7 +88,10 @@ INSTANTIATE_TEST_SUITE_P(AllFour, RecordFormats,
                          ::testing::Values(FormatCase{"16", "44100", SF_FORMAT_PCM_16},
                                            FormatCase{"16", "48000", SF_FORMAT_PCM_16},
                                            FormatCase{"8", "44100", SF_FORMAT_PCM_U8},
-                                           FormatCase{"8", "48000", SF_FORMAT_PCM_U8}));
+                                           FormatCase{"8", "48000", SF_FORMAT_PCM_U8}),
+                         [](const ::testing::TestParamInfo<FormatCase> &info) {
+                             return std::string(info.param.bits) + "bit_" + info.param.rate;
+                         });
 
 TEST_F(RecordControl, AnExistingFileStaysUntilTheNewRecordingReplacesIt)
 {

@@ -5,6 +5,8 @@
 
 #include <QLocale>
 
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -14,6 +16,11 @@ struct ElapsedCase
     double seconds;
     const char *text;
 };
+
+void PrintTo(const ElapsedCase &c, std::ostream *out)
+{
+    *out << c.seconds << " s gives " << c.text;
+}
 
 class ElapsedText : public ::testing::TestWithParam<ElapsedCase>
 {
@@ -51,6 +58,11 @@ struct SizeCase
     std::int64_t bytes;
     const char *text;
 };
+
+void PrintTo(const SizeCase &c, std::ostream *out)
+{
+    *out << c.bytes << " bytes give " << c.text;
+}
 
 class SizeTextTable : public ::testing::TestWithParam<SizeCase>
 {
