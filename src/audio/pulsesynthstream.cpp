@@ -211,8 +211,8 @@ private:
     // With the loop's lock held.
     bool connectStream()
     {
-        const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, m_rate, 2};
-        m_stream = pa_stream_new(m_context, m_request.name.c_str(), &spec, nullptr);
+        const pa_sample_spec sampleFormat{PA_SAMPLE_FLOAT32NE, m_rate, 2};
+        m_stream = pa_stream_new(m_context, m_request.name.c_str(), &sampleFormat, nullptr);
         if (!m_stream)
             return false;
         pa_stream_set_state_callback(m_stream, &PulseSynthStream::onStreamState, this);

@@ -241,12 +241,12 @@ public:
         if (monitor.isEmpty())
             return error;
 
-        pa_sample_spec spec{};
+        pa_sample_spec sampleFormat{};
         // PulseAudio's 8-bit samples are unsigned; the take wants them signed.
-        spec.format = format.bitsPerSample == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16NE;
-        spec.rate = static_cast<std::uint32_t>(format.samplesPerSec);
-        spec.channels = static_cast<std::uint8_t>(format.channels);
-        m_stream = pa_stream_new(m_server.context(), "Recording", &spec, nullptr);
+        sampleFormat.format = format.bitsPerSample == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16NE;
+        sampleFormat.rate = static_cast<std::uint32_t>(format.samplesPerSec);
+        sampleFormat.channels = static_cast<std::uint8_t>(format.channels);
+        m_stream = pa_stream_new(m_server.context(), "Recording", &sampleFormat, nullptr);
         if (!m_stream)
             return m_server.serverError();
         pa_stream_set_state_callback(m_stream, &DesktopSoundCapture::streamState, this);
@@ -258,7 +258,7 @@ public:
         attributes.tlength = std::uint32_t(-1);
         attributes.prebuf = std::uint32_t(-1);
         attributes.minreq = std::uint32_t(-1);
-        attributes.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(50000, &spec));
+        attributes.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(50000, &sampleFormat));
         const QByteArray source = monitor.toUtf8();
         if (pa_stream_connect_record(m_stream, source.constData(), &attributes,
                                      pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_CORKED))
