@@ -293,21 +293,24 @@ std::vector<QImage> MakeIconImages()
     return all;
 }
 
-// Painted ahead by PrepareFirstFrame and handed over once: the window keeps
-// the icon's pixmaps, and the pictures need not stay twice.
-std::mutex s_iconMutex;
-std::vector<QImage> s_iconImages;
-bool s_iconTaken = false;
+// Painted once, by PrepareFirstFrame on the other core or by whoever needs
+// them first (a painting under way is waited for), and handed over once: the
+// window keeps the icon's pixmaps, and the pictures need not stay twice.
+std::vector<QImage> &IconImages()
+{
+    static std::vector<QImage> images = MakeIconImages();
+    return images;
+}
 
 std::vector<QImage> TakeIconImages()
 {
+    static std::mutex mutex;
+    std::vector<QImage> taken;
     {
-        const std::lock_guard lock(s_iconMutex);
-        s_iconTaken = true;
-        if (!s_iconImages.empty())
-            return std::exchange(s_iconImages, {});
+        const std::lock_guard lock(mutex);
+        taken = std::exchange(IconImages(), {});
     }
-    return MakeIconImages();
+    return taken.empty() ? MakeIconImages() : taken;
 }
 
 } // namespace
@@ -401,14 +404,10 @@ QIcon ProgramIcon()
 
 void PrepareFirstFrame()
 {
+    // In the order the window asks for them: the icon first, in its constructor.
+    IconImages();
     MainBackground();
     BoardTexture();
-    std::vector<QImage> icons = MakeIconImages();
-    {
-        const std::lock_guard lock(s_iconMutex);
-        if (!s_iconTaken)
-            s_iconImages = std::move(icons);
-    }
     // The first text drawn anywhere loads the font database and the faces;
     // drawn here, the menu labels and the board's inlay find them loaded.
     QImage scratch(64, 16, QImage::Format_ARGB32_Premultiplied);

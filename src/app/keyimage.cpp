@@ -9,17 +9,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-namespace {
-
-bool s_velocityByPosition = false;
-
-} // namespace
-
-void KeyImage::setVelocityByPosition(bool on)
-{
-    s_velocityByPosition = on;
-}
-
 void KeyImage::setLabel(const QStringList &lines, const QString &text)
 {
     m_labelText = text.isEmpty() ? lines.join(QLatin1Char(' ')) : text;
@@ -71,7 +60,7 @@ short ButtonNumber(Qt::MouseButton button)
 void KeyImage::mousePressEvent(QMouseEvent *event)
 {
     event->accept();
-    const std::int16_t velocity = s_velocityByPosition
+    const std::int16_t velocity = KeyboardInput::instance()->velocityByPosition()
         ? static_cast<std::int16_t>(VelocityAtHeight(event->position().y(), height(), NoteVelocity))
         : kVolumeVelocity;
     PressPianoKey(static_cast<std::int16_t>(m_index), ButtonNumber(event->button()), 0,

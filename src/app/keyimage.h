@@ -29,9 +29,6 @@ public:
     // The label as one text: what a screen reader may read with the key.
     QString labelText() const { return m_labelText; }
 
-    // For every key: a press plays at a velocity by its height on the key.
-    static void setVelocityByPosition(bool on);
-
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;

@@ -75,8 +75,11 @@ int main(int argc, char **argv)
         std::fputs(line.err.toLocal8Bit().constData(), stderr);
         return line.exitCode;
     }
-    // Files for a piano that runs already go to it, and this start ends.
-    if (!line.files.isEmpty() && !AcquireInstanceLock()) {
+    // A piano runs already: this start ends, handing it the files if any,
+    // before anything of a window is made.
+    if (!AcquireInstanceLock()) {
+        if (line.files.isEmpty())
+            return 0;
         QString error;
         if (HandFilesToRunningInstance(line.files, kHandOverTimeoutMs, error))
             return 0;
@@ -133,10 +136,9 @@ int main(int argc, char **argv)
     // Losing the display ends the process through exit(); save and close first.
     std::atexit(RunShutdownOnProcessExit);
 
-    // The first instance listens for files from later starts from the start,
-    // and opens them, with its own, once it is up.
-    if (AcquireInstanceLock())
-        StartFileChannel();
+    // The one piano listens for files from later starts from the start, and
+    // opens them, with its own, once it is up.
+    StartFileChannel();
     OpenFilesWhenReady(line.files);
 
     if (!frmUtama::instance()->Form_Load())

@@ -25,14 +25,6 @@ QStringList noteNameLines(int key)
     return {name.left(digits), name.mid(digits)};
 }
 
-QStringList computerKeyLines(int key)
-{
-    QStringList lines;
-    for (KeyCode code : KeyboardInput::instance()->map().codesPlaying(key))
-        lines << KeyCapName(code);
-    return lines;
-}
-
 } // namespace
 
 PianoInput::PianoInput(frmUtama *piano)
@@ -74,7 +66,6 @@ void PianoInput::stop()
 void PianoInput::updateLabels()
 {
     const KeyboardInput *input = KeyboardInput::instance();
-    KeyImage::setVelocityByPosition(input->velocityByPosition());
     for (int k = 0; k < frmUtama::kKeyCount; ++k) {
         QStringList lines;
         QString text;
@@ -84,7 +75,7 @@ void PianoInput::updateLabels()
             text = lines.join(QString());
             break;
         case KeyLabels::ComputerKeys:
-            lines = computerKeyLines(k);
+            lines = KeyCapNamesOf(input->map(), k);
             break;
         case KeyLabels::Off:
             break;

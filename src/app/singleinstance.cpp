@@ -348,11 +348,6 @@ bool StartFileChannel()
     return true;
 }
 
-void StopFileChannel()
-{
-    delete s_server.data();
-}
-
 void SetFileOpener(std::function<void(const QString &path)> open)
 {
     s_open = std::move(open);

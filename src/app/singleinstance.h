@@ -22,7 +22,6 @@ QString FileChannelPath();
 // that arrive before an opener is set wait for it. False when no private
 // place for the socket could be made (the program runs on without it).
 bool StartFileChannel();
-void StopFileChannel();
 
 // Who opens a handed-over path (on the user-interface thread, one call per
 // file, in the order given); the paths that waited for it are opened now.

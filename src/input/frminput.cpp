@@ -39,14 +39,6 @@ Control *named(Control *control, const char *name)
     return control;
 }
 
-QString keyNames(const QList<KeyCode> &codes)
-{
-    QStringList names;
-    for (KeyCode code : codes)
-        names << KeyCapName(code);
-    return names.join(QStringLiteral("  "));
-}
-
 } // namespace
 
 frmInput *frmInput::instance()
@@ -157,7 +149,6 @@ frmInput::~frmInput() = default;
 
 void frmInput::Form_Load()
 {
-    RefreshKeyCapNames();
     refresh();
     fillMidiInputs();
     ApplyLanguageOnLoad();
@@ -173,7 +164,7 @@ void frmInput::refresh()
     chkVelocity->setChecked(input->velocityByPosition());
     picPiano->setSelected(m_waiting == Waiting::PianoKey ? m_selected : -1);
     if (m_waiting == Waiting::PianoKey) {
-        const QString keys = keyNames(map.codesPlaying(m_selected));
+        const QString keys = KeyCapNamesOf(map, m_selected).join(QStringLiteral("  "));
         lblKey->setText(KeyNoteName(m_selected, CurrentNoteNaming()) + QStringLiteral(":  ")
                         + (keys.isEmpty() ? QStringLiteral("…") : keys + QStringLiteral("  …")));
     } else {
@@ -351,8 +342,7 @@ void frmInput::keyPressEvent(QKeyEvent *event)
         return;
     m_waiting = Waiting::Nothing;
     m_selected = -1;
-    input->setMap(map);
-    refresh();
+    input->setMap(map); // refreshes this window through changed()
 }
 
 void frmInput::keyReleaseEvent(QKeyEvent *event)

@@ -58,14 +58,6 @@ int InputPiano::keyAt(QPointF point) const
     return -1;
 }
 
-QStringList InputPiano::labelOf(int key) const
-{
-    QStringList lines;
-    for (KeyCode code : KeyboardInput::instance()->map().codesPlaying(key))
-        lines << KeyCapName(code);
-    return lines;
-}
-
 void InputPiano::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -80,7 +72,7 @@ void InputPiano::paintEvent(QPaintEvent *)
                 p.drawImage(r, *picture);
             else
                 p.fillRect(r.adjusted(0.5, 0, -0.5, 0), IsBlackKey(k) ? QColor(20, 20, 20) : QColor(250, 247, 238));
-            PaintKeyLabel(p, r, IsBlackKey(k), labelOf(k));
+            PaintKeyLabel(p, r, IsBlackKey(k), KeyCapNamesOf(KeyboardInput::instance()->map(), k));
         }
     }
     if (m_selected < 0)

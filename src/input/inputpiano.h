@@ -14,13 +14,10 @@ public:
     explicit InputPiano(QWidget *parent);
 
     void setSelected(int key);
-    int selected() const { return m_selected; }
     // The key under a point of the widget (black keys lie over white ones),
     // or -1.
     int keyAt(QPointF point) const;
     QRectF keyRect(int key) const;
-    // What the cap of a key shows.
-    QStringList labelOf(int key) const;
 
 signals:
     void keyClicked(int key);

@@ -6,7 +6,6 @@
 #include "midi/modmidi.h"
 #include "settings/settingstable.h"
 
-#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QPointer>
 

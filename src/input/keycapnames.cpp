@@ -102,3 +102,11 @@ void RefreshKeyCapNames()
 {
     readLayout();
 }
+
+QStringList KeyCapNamesOf(const KeyMap &map, int key)
+{
+    QStringList names;
+    for (KeyCode code : map.codesPlaying(key))
+        names << KeyCapName(code);
+    return names;
+}

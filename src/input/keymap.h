@@ -88,5 +88,7 @@ void SaveKeyMap(const KeyMap &map);
 // The name of a computer key as its cap shows it in the desktop's keyboard
 // layout ("Z", ",", "2", "←"), or "#<keycode>" when the layout gives none.
 QString KeyCapName(KeyCode code);
+// The caps of the computer keys that play piano key `key` in `map`.
+QStringList KeyCapNamesOf(const KeyMap &map, int key);
 // Reads the desktop's layout again (after the user changed it).
 void RefreshKeyCapNames();

@@ -54,10 +54,9 @@ void MidiInput::load()
 
 void MidiInput::start()
 {
-    load();
     if (!m_list)
         m_list = std::make_unique<MidiSourceList>();
-    pollNow();
+    poll();
     m_poll.start();
 }
 
@@ -92,11 +91,6 @@ QStringList MidiInput::connectedNames() const
     for (const auto &[id, c] : m_connections)
         names << c.source.name;
     return names;
-}
-
-void MidiInput::pollNow()
-{
-    poll();
 }
 
 bool MidiInput::wanted(const MidiSource &source) const
@@ -202,7 +196,7 @@ void MidiRouter::play(int source, const std::vector<unsigned char> &bytes)
     const int data1 = bytes[1] & 0x7F;
     const int data2 = bytes.size() > 2 ? bytes[2] & 0x7F : 0;
     if (kind == 0x90 && data2 > 0) {
-        const int key = data1 - 48 - BaseKey;
+        const int key = data1 - kLowestKeyNote - BaseKey;
         const bool onTheKeys = key >= 0 && key < kNoteKeyCount;
         if (onTheKeys)
             PressPianoKey(static_cast<std::int16_t>(key), 1, 0, 0, 0, static_cast<std::int16_t>(data2));

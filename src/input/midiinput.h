@@ -61,7 +61,7 @@ public:
 
     // Reads the stored choice (what mode() and chosenPort() give).
     void load();
-    // Reads the stored choice and starts watching the sources.
+    // Starts watching the sources for the choice loaded or made.
     void start();
     // Ends every held note and lets every source go, and the sequencer and
     // JACK server with them (a start looks them up afresh).
@@ -75,10 +75,6 @@ public:
     // The sources seen at the last poll, and the names of those connected.
     const QList<MidiSource> &sources() const { return m_sources; }
     QStringList connectedNames() const;
-
-    // Looks at the sources now instead of at the next poll.
-    void pollNow();
-    int pollIntervalMs() const { return m_poll.interval(); }
 
     // Panic: the notes held by the sources are forgotten (their note-offs
     // were owed on an output that has just been silenced).

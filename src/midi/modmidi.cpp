@@ -33,8 +33,7 @@ struct OpenOutput
 
 OpenOutput s_open;
 
-// Key 0 sounds this note above the base key; the keys go up to 40.
-constexpr int kLowestKeyNote = 48;
+// The keys go from 0 up to this one.
 constexpr int kHighestKey = 40;
 std::int32_t s_lastHandle = 0;
 std::shared_ptr<MidiPortSource> s_portSource;

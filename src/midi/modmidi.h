@@ -14,6 +14,9 @@
 class MidiPortSource;
 class SynthOutput;
 
+// Key 0 sounds this MIDI note above the base key.
+constexpr int kLowestKeyNote = 48;
+
 void StartNote(std::int16_t key);
 void StopNote(std::int16_t key);
 

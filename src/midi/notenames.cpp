@@ -1,6 +1,9 @@
 #include "midi/notenames.h"
 
+#include "midi/modmidi.h"
+
 #include "app/kit/globals.h"
+#include "app/kit/shownlanguage.h"
 
 #include <array>
 
@@ -23,11 +26,10 @@ QString NoteName(int midiNote, NoteNaming naming)
 
 QString KeyNoteName(int key, NoteNaming naming)
 {
-    return NoteName(48 + BaseKey + key, naming);
+    return NoteName(kLowestKeyNote + BaseKey + key, naming);
 }
 
 NoteNaming CurrentNoteNaming()
 {
-    const bool indonesian = LanguageApplied && LanguageName.compare(QLatin1String("Indonesia"), Qt::CaseInsensitive) == 0;
-    return indonesian ? NoteNaming::Solfege : NoteNaming::Letters;
+    return IndonesianShown() ? NoteNaming::Solfege : NoteNaming::Letters;
 }

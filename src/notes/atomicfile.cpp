@@ -1,8 +1,9 @@
 #include "notes/atomicfile.h"
 
+#include "app/kit/durablefile.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstring>
@@ -51,22 +52,14 @@ bool AtomicFile::open(QString &error)
         error = QStringLiteral("it is a folder");
         return false;
     }
-    // A hidden name beside the target, unused so far. Made as any new file of
-    // the user is (the kernel applies the umask): it becomes the target.
-    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        QString random;
-        for (int i = 0; i < 6; ++i)
-            random += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))]);
-        const QString path = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.') + random
-                             + QStringLiteral(".part");
-        m_fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (m_fd >= 0) {
-            m_temporary = path;
-            return true;
-        }
-        if (errno != EEXIST)
-            break;
+    // A hidden name beside the target, unused so far. Not a take's ".part":
+    // a half-written export left by a crash is no recording to offer back.
+    QString path;
+    m_fd = CreateNewFile(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.'),
+                         QStringLiteral(".export"), path);
+    if (m_fd >= 0) {
+        m_temporary = path;
+        return true;
     }
     error = QStringLiteral("the folder \"%1\" cannot take a new file: %2").arg(info.absolutePath(), ErrnoText(errno));
     return false;
@@ -113,12 +106,7 @@ bool AtomicFile::commit(QString &error)
     // The rename lives in the folder: synced, it survives a power cut. The
     // file is whole either way, so a folder that cannot be synced is no
     // failure of the export.
-    const int folder = ::open(QFile::encodeName(QFileInfo(m_target).absolutePath()).constData(),
-                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
+    SyncFolderOf(m_target);
     return true;
 }
 

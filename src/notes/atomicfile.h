@@ -26,8 +26,6 @@ public:
 
     // The temporary file's descriptor, for a library that writes through it.
     int fd() const { return m_fd; }
-    // Where the file will appear: the target, or the file a link there names.
-    const QString &target() const { return m_target; }
     const QString &temporaryPath() const { return m_temporary; }
 
 private:

@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -98,7 +97,7 @@ bool ExportMidiFile(const NotePerformance &performance, const QString &path, QSt
     // key as a beat's note (at equal step and hold) with a beat's rest after.
     const int stepMs = std::clamp(performance.stepMs, 1, 16'777);
     const int ppqn = stepMs;
-    auto pulses = [&](std::int64_t ms) { return static_cast<int>(std::llround(double(ms) * ppqn / stepMs)); };
+    auto pulses = [](std::int64_t ms) { return static_cast<int>(ms); };
 
     std::unique_ptr<smf_t, SmfDelete> smf(smf_new());
     if (!smf) {

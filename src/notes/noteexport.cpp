@@ -1,5 +1,6 @@
 #include "notes/noteexport.h"
 
+#include "midi/modmidi.h"
 #include "notes/noteschedule.h"
 
 #include <QFileInfo>
@@ -19,7 +20,6 @@ NotePerformance PerformNoteText(QStringView text, int stepMs, int holdMs, const 
 {
     NotePerformance performance;
     performance.stepMs = stepMs;
-    performance.holdMs = holdMs;
     const int channel = sound.channel;
     // A channel or a value out of range comes only from a hand-edited
     // setting; the keyboard then sends nothing, and so nothing is exported.
@@ -32,7 +32,7 @@ NotePerformance PerformNoteText(QStringView text, int stepMs, int holdMs, const 
         performance.messages.push_back({0, Pack(0xC0 + channel, sound.program, 0)});
 
     for (const PlayStep &step : BuildPlaySchedule(text, stepMs, holdMs).steps) {
-        const int note = 48 + sound.baseKey + step.key;
+        const int note = kLowestKeyNote + sound.baseKey + step.key;
         if (step.key == kNoKey || !IsDataByte(note))
             continue;
         performance.messages.push_back({step.pressMs, Pack(0x90 + channel, note, sound.velocity)});

@@ -33,10 +33,9 @@ struct TimedMessage
 struct NotePerformance
 {
     int stepMs = 300; // the tempo step: one beat
-    int holdMs = 300;
     // In time order: the instrument's selection at 0 (bank 0, then the
     // program), then each key's note-on and note-off as the keyboard builds
-    // them (note 48 + base key + key).
+    // them (kLowestKeyNote + base key + key).
     std::vector<TimedMessage> messages;
     std::int64_t endMs = 0; // the release of the last key
     int noteCount = 0;

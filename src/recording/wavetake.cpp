@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QSaveFile>
 
 #include <cerrno>
@@ -38,25 +37,6 @@ QString ErrnoText()
 // Seconds of sound the writer may fall behind (a slow disk) before samples
 // are dropped.
 constexpr int kRingSeconds = 8;
-
-// Creates a file under a name no file has yet: `stem` and a random part.
-// It is made as any new file of the user is (the kernel applies the umask),
-// because it becomes the saved file by a rename. Returns the descriptor, or
-// -1 with errno set.
-int CreateNewFile(const QString &stem, QString &path)
-{
-    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        QString random;
-        for (int i = 0; i < 6; ++i)
-            random += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))]);
-        path = stem + random + QStringLiteral(".part");
-        const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    return -1;
-}
 
 } // namespace
 
@@ -117,7 +97,7 @@ std::unique_ptr<TakeFile> TakeFile::create(const QString &intended, const WaveFo
 
     for (const QString &folder : folders) {
         QString path;
-        UniqueFd fd(CreateNewFile(HiddenTakeStem(folder, intended), path));
+        UniqueFd fd(CreateNewFile(HiddenTakeStem(folder, intended), QStringLiteral(".part"), path));
         if (!fd) {
             error = ErrnoText();
             continue;

@@ -4,6 +4,7 @@
 
 #include "recordingtest.h"
 
+#include "notes/atomicfile.h"
 #include "recording/leftovers.h"
 #include "recording/wavedevice.h"
 
@@ -163,6 +164,18 @@ TEST_F(Leftovers, ATakeStillRecordingIsNotTouched)
     ASSERT_EQ(Send(QStringLiteral("save l ") + target), kWaveOk);
     EXPECT_EQ(FilesIn(dir.path()), QStringList{QStringLiteral("running.wav")});
     EXPECT_TRUE(FilesIn(NotesFolder()).isEmpty());
+    EXPECT_TRUE(FindLeftoverTakes().empty());
+}
+
+// An export still being written (or cut short by a crash) lies hidden beside
+// its target too, in the home folder by default; it is no recording, and the
+// next start does not offer it as one.
+TEST_F(Leftovers, AnExportBeingWrittenIsNoTake)
+{
+    AtomicFile exported(home() + QStringLiteral("/tune.wav"));
+    QString error;
+    ASSERT_TRUE(exported.open(error)) << error;
+    ASSERT_TRUE(QFileInfo::exists(exported.temporaryPath()));
     EXPECT_TRUE(FindLeftoverTakes().empty());
 }
 

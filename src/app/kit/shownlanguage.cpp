@@ -2,8 +2,12 @@
 
 #include "app/kit/globals.h"
 
+bool IndonesianShown()
+{
+    return LanguageApplied && LanguageName.compare(QLatin1String("Indonesia"), Qt::CaseInsensitive) == 0;
+}
+
 QString InShownLanguage(const char *english, const char *indonesian)
 {
-    const bool indonesia = LanguageApplied && LanguageName.compare(QLatin1String("Indonesia"), Qt::CaseInsensitive) == 0;
-    return QString::fromUtf8(indonesia ? indonesian : english);
+    return QString::fromUtf8(IndonesianShown() ? indonesian : english);
 }

@@ -8,3 +8,6 @@
 #include <QString>
 
 QString InShownLanguage(const char *english, const char *indonesian);
+
+// Whether the Indonesian captions are the ones shown.
+bool IndonesianShown();
