@@ -246,18 +246,24 @@ std::int32_t openDevice(std::int32_t deviceId)
     return kMidiOk;
 }
 
+void tellOpenFailed()
+{
+    if (ShowErrorBox)
+        ShowErrorBox(MidiOpenErrorText(MidiResult), kProgramTitle, BoxReturn::AfterOk);
+}
+
 // An open that failed on its own thread fails as an open at once would have:
 // no output, the result kept, the box shown.
 void deferredOpenFailed(std::int32_t handle, std::int32_t rc)
 {
     if (handle == 0 || handle != s_open.handle)
         return;
-    s_sounding.clear();
-    s_open = OpenOutput{};
+    // Closed as any output is, so that no held note or pedal outlives it
+    // (what it is sent now, the failed synthesizer drops).
+    CloseMidiHandle(handle);
     MidiOutHandle = 0;
     MidiResult = rc;
-    if (ShowErrorBox)
-        ShowErrorBox(MidiOpenErrorText(MidiResult), kProgramTitle, BoxReturn::AfterOk);
+    tellOpenFailed();
 }
 
 void runOpenSequence()
@@ -268,8 +274,8 @@ void runOpenSequence()
         CloseMidiHandle(s_open.handle);
     MidiOutHandle = 0;
     MidiResult = openDevice(MidiDeviceId);
-    if (MidiResult != kMidiOk && ShowErrorBox)
-        ShowErrorBox(MidiOpenErrorText(MidiResult), kProgramTitle, BoxReturn::AfterOk);
+    if (MidiResult != kMidiOk)
+        tellOpenFailed();
 }
 
 } // namespace

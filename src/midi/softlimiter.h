@@ -15,8 +15,6 @@ public:
     void setRate(unsigned int rate);
     // In place, stereo in two buffers.
     void process(float *left, float *right, std::size_t frames);
-    // The gain applied to the last frame (1 when nothing is limited).
-    float gain() const { return m_gain; }
 
 private:
     float m_gain = 1.0f;

@@ -1,8 +1,8 @@
 #pragma once
 
 // A General MIDI SoundFont as FluidSynth is given it: with only the presets
-// the piano plays. FluidSynth keeps every zone of every preset it loads, some
-// 12 MB for a full General MIDI set, though a piano plays one or two of its
+// the piano plays. FluidSynth keeps every zone of every preset it loads,
+// megabytes for a full General MIDI set, though a piano plays one or two of its
 // presets at a time; the sample data stays where it is and is read as
 // before, when a preset is chosen.
 //

@@ -323,7 +323,7 @@ std::unique_ptr<SynthOutput> SynthOutput::open(const Options &options, std::int3
 
     fluid->fluid_settings_setnum(d.settings.get(), "synth.sample-rate", d.rate);
     fluid->fluid_settings_setnum(d.settings.get(), "synth.gain", kSynthGain);
-    // 128 voices (FluidSynth keeps 256, some 1.3 MB more): ten keys of two
+    // 128 voices (FluidSynth keeps 256, each with buffers of its own): ten keys of two
     // voices each with their release tails use far fewer; past that the
     // quietest voice makes room.
     fluid->fluid_settings_setint(d.settings.get(), "synth.polyphony", kPolyphony);

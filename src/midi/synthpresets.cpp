@@ -138,9 +138,3 @@ void SynthPresets::beforeSend(int status, int data1, int data2)
     if ((status & 0xF0) == 0x90)
         m_fluid->fluid_synth_program_change(m_synth, channel, program);
 }
-
-std::set<SoundFontSubsets::Preset> SynthPresets::held() const
-{
-    const std::lock_guard lock(m_mutex);
-    return m_held;
-}

@@ -41,10 +41,6 @@ public:
     // default program before its first note.
     void beforeSend(int status, int data1, int data2);
 
-    // Whether the SoundFont is held as a subset (false: loaded whole).
-    bool subsetting() const { return m_subsetting; }
-    // The presets the synthesizer holds now, when subsetting.
-    std::set<SoundFontSubsets::Preset> held() const;
 
 private:
     std::set<SoundFontSubsets::Preset> candidates(int channel, int program) const;

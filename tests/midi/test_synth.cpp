@@ -302,8 +302,8 @@ TEST(SynthPresets, OnlyThePresetsAndNotesPlayedSoundAsTheWholeSoundFontDoes)
     EXPECT_TRUE(chord(1, {24, 30})) << "notes beyond the keys on another channel";
 }
 
-// Stops every note and closes the output the fixture opened, so that a test
-// may open its own with an audio stream.
+// A synthesizer with a real audio stream, to a private sound server each test
+// starts (and may stop and start again).
 class SynthWithSound : public ::testing::Test
 {
 protected:
@@ -506,7 +506,7 @@ TEST_F(SynthInBackground, AKeyPressedBeforeTheSynthIsReadySoundsOnceItIs)
     EXPECT_TRUE(errors.texts.isEmpty());
 }
 
-TEST_F(SynthInBackground, AnOpenThatFailsThereShowsTheBoxAndLeavesNoOutput)
+TEST_F(SynthInBackground, AnOpenThatFailsThereShowsTheBoxAndLeavesNoOutputNorPedal)
 {
     struct Failure
     {
@@ -528,6 +528,7 @@ TEST_F(SynthInBackground, AnOpenThatFailsThereShowsTheBoxAndLeavesNoOutput)
         OpenCurrentMidiDevice();
         EXPECT_EQ(MidiResult, 0);
         StartNote(9);
+        SetSustain(true);
         LetBackgroundOpensStart();
         QElapsedTimer t;
         t.start();
@@ -539,6 +540,8 @@ TEST_F(SynthInBackground, AnOpenThatFailsThereShowsTheBoxAndLeavesNoOutput)
         ASSERT_EQ(errors.texts.size(), 1);
         EXPECT_EQ(errors.texts[0], MidiOpenErrorText(c.rc));
         EXPECT_EQ(errors.returns[0], BoxReturn::AfterOk);
+        // Nothing held is left over for the next output.
+        EXPECT_FALSE(SustainDown());
         StopNote(9);
     }
 }
