@@ -172,21 +172,17 @@ void frmInstrument::FillInstruments()
 
 void frmInstrument::FillMidiDevices()
 {
-    AddEntry(lstMidi, QStringLiteral("MIDI Mapper"));
-    const QStringList names = MidiOutputNames();
-    MidiDeviceCount = static_cast<std::int32_t>(names.size());
-    for (int i = 0; i < names.size(); ++i) {
-        // A port without a name still needs a line of its own to be chosen by.
-        const QString name = names[i].trimmed().isEmpty() ? QStringLiteral("MIDI Out %1").arg(i + 1) : names[i];
+    m_outputs = MidiOutputList();
+    MidiDeviceCount = static_cast<std::int32_t>(m_outputs.size() - 1);
+    for (const QString &name : m_outputs)
         AddEntry(lstMidi, name);
-    }
 }
 
 void frmInstrument::SelectSavedChoices()
 {
     lstInstrument->setCurrentRow(PositionIn(lstInstrument, ReadSetting(Setting::InstrumentIndex)));
     lstBaseKey->setCurrentRow(PositionIn(lstBaseKey, ReadSetting(Setting::BaseKey)));
-    lstMidi->setCurrentRow(PositionIn(lstMidi, SavedMidiDevicePosition()));
+    lstMidi->setCurrentRow(PositionIn(lstMidi, SavedMidiDevicePosition(m_outputs)));
 }
 
 void frmInstrument::cmdChoose_Click()

@@ -4,6 +4,7 @@
 // base key. Choose saves all three and puts them into effect at once.
 
 #include <QDialog>
+#include <QStringList>
 
 #include <array>
 
@@ -48,4 +49,6 @@ private:
     void lstInstrument_MouseMove();
     void lstMidi_MouseMove();
     void lstBaseKey_MouseMove();
+
+    QStringList m_outputs; // as lstMidi lists them
 };

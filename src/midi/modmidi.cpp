@@ -393,21 +393,43 @@ void SelectInstrument(std::int16_t channel, std::int16_t program)
     sendIfValid(out, valid && isDataByte(program), pack(192 + std::int64_t{channel}, program, 0));
 }
 
-int SavedMidiDevicePosition()
+QStringList MidiOutputList()
+{
+    QStringList list{QLatin1String(kMidiMapperName)};
+    const QStringList ports = MidiOutputNames();
+    for (int i = 0; i < ports.size(); ++i) {
+        // A port without a name still needs a line of its own to be chosen by.
+        list << (ports[i].trimmed().isEmpty() ? QStringLiteral("MIDI Out %1").arg(i + 1) : ports[i]);
+    }
+    return list;
+}
+
+namespace {
+
+template <class OutputList>
+int savedPosition(const OutputList &outputList)
 {
     const int position = ReadSetting(Setting::MidiDeviceIndex);
     const std::optional<QString> name = ReadSavedSetting(Setting::MidiDeviceName);
     if (!name || (position == 0 && *name == QLatin1String(kMidiMapperName)))
         return position;
-    // The list as the Instrument dialog shows it (and saved its text from).
-    QStringList list{QLatin1String(kMidiMapperName)};
-    const QStringList ports = MidiOutputNames();
-    for (int i = 0; i < ports.size(); ++i)
-        list << (ports[i].trimmed().isEmpty() ? QStringLiteral("MIDI Out %1").arg(i + 1) : ports[i]);
+    const QStringList list = outputList();
     if (position < list.size() && list[position] == *name)
         return position;
     const qsizetype named = list.indexOf(*name);
     return named >= 0 ? static_cast<int>(named) : position;
+}
+
+} // namespace
+
+int SavedMidiDevicePosition()
+{
+    return savedPosition(MidiOutputList);
+}
+
+int SavedMidiDevicePosition(const QStringList &outputList)
+{
+    return savedPosition([&] { return outputList; });
 }
 
 void OpenSavedMidiDevice()

@@ -44,10 +44,16 @@ bool SustainDown();
 // on all 16 channels, and the note-offs owed are forgotten.
 void AllNotesOff();
 void SelectInstrument(std::int16_t channel, std::int16_t program);
+// The outputs as the Instrument dialog lists them, by list position:
+// "MIDI Mapper", then each port by name ("MIDI Out <n>" for one without).
+QStringList MidiOutputList();
 // The list position of the saved output ("Index"), unless the port there has
 // another name than the one saved ("Name") and a port of that name exists:
-// ALSA and JACK ports come and go, and then come back in another order.
+// ALSA and JACK ports come and go, and then come back in another order. The
+// ports are looked up only when the saved name asks for it; a caller that
+// holds the list already passes it.
 int SavedMidiDevicePosition();
+int SavedMidiDevicePosition(const QStringList &outputList);
 // Opens the output at SavedMidiDevicePosition().
 void OpenSavedMidiDevice();
 void OpenCurrentMidiDevice();
