@@ -12,6 +12,7 @@
 #include "recording/audioio.h"
 #include "recording/frmrecord.h"
 #include "generatedaudio.h"
+#include "privatepulse.h"
 #include "recording/modrecord.h"
 #include "recording/sndfileptr.h"
 #include "recording/wavedevice.h"
@@ -37,13 +38,6 @@
 #include <vector>
 
 namespace {
-
-double ProcessCpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
 
 // Resident memory in KiB, from /proc.
 qint64 ResidentKiB()

@@ -180,9 +180,7 @@ bool MoveWithoutReplacing(const QString &from, const QString &to, QString &error
 QString TakeCacheFolder()
 {
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    const QString folder = (base.isEmpty() ? QDir::tempPath() : base) + QStringLiteral("/ondavel");
-    QDir().mkpath(folder);
-    return folder;
+    return (base.isEmpty() ? QDir::tempPath() : base) + QStringLiteral("/ondavel");
 }
 
 QString HiddenTakeStem(const QString &folder, const QString &target)
@@ -300,7 +298,7 @@ QString KeepLeftoverTake(const LeftoverTake &take, QString &error)
             return name;
         }
         error = tr("%1 (%2)").arg(Native(name), why);
-        if (QFileInfo(name).absolutePath() == QFileInfo(RecoveredName(home)).absolutePath())
+        if (QFileInfo(name).absolutePath() == QFileInfo(home.target).absolutePath())
             break;
     }
     return {};

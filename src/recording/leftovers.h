@@ -29,7 +29,7 @@ struct LeftoverTake
 };
 
 // The take's side. Where a take waits when the folder of its target cannot
-// take it.
+// take it (made by the take that needs it).
 QString TakeCacheFolder();
 // Notes the take (whose hidden file is `file`, meant to be
 // saved as `target`); returns the note, empty when none could be written.

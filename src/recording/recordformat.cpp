@@ -17,17 +17,17 @@ constexpr SourceName kSourceNames[] = {
     {RecordSource::Microphone, "Microphone"},
 };
 
+RecordSource DefaultRecordSource()
+{
+    return MidiDeviceId == MIDI_MAPPER ? RecordSource::Piano : RecordSource::DesktopSound;
+}
+
 } // namespace
 
 void ReadRecordFormat()
 {
     RecordBits = QString::number(ReadSetting(Setting::SBits));
     RecordSampleRate = QString::number(ReadSetting(Setting::SSample));
-}
-
-RecordSource DefaultRecordSource()
-{
-    return MidiDeviceId == MIDI_MAPPER ? RecordSource::Piano : RecordSource::DesktopSound;
 }
 
 RecordSource ReadRecordSource()

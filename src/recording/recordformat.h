@@ -16,5 +16,4 @@ void ReadRecordFormat();
 // sound while "MIDI Mapper" is the output, the desktop's sound while an
 // external port plays it.
 RecordSource ReadRecordSource();
-RecordSource DefaultRecordSource();
 void WriteRecordSource(RecordSource source);

@@ -88,7 +88,9 @@ std::unique_ptr<TakeFile> TakeFile::create(const QString &intended, const WaveFo
         folders << QFileInfo(intended).absolutePath();
     // When the intended folder cannot be written (or is not there), the
     // samples wait in the cache folder until saving moves them.
-    folders << TakeCacheFolder();
+    const QString cache = TakeCacheFolder();
+    QDir().mkpath(cache);
+    folders << cache;
 
     SF_INFO info{};
     info.samplerate = format.samplesPerSec;

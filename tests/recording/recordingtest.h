@@ -10,6 +10,7 @@
 #include "generatedaudio.h"
 #include "recording/recordtext.h"
 #include "recording/sndfileptr.h"
+#include "recording/wavedevice.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,10 +21,23 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
+#include <thread>
 #include <ostream>
 #include <vector>
+
+// A command to the wave device, as the Record Control sends it.
+inline std::int32_t Send(const QString &command, QString *reply = nullptr)
+{
+    return WaveSendString(command, reply, 255);
+}
+
+inline void Sleep(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 inline std::ostream &operator<<(std::ostream &os, const QString &text)
 {

@@ -1,7 +1,6 @@
 #include "recordcontrol.h"
 
 #include <ostream>
-#include <string>
 
 namespace {
 
@@ -89,9 +88,7 @@ INSTANTIATE_TEST_SUITE_P(AllFour, RecordFormats,
                                            FormatCase{"16", "48000", SF_FORMAT_PCM_16},
                                            FormatCase{"8", "44100", SF_FORMAT_PCM_U8},
                                            FormatCase{"8", "48000", SF_FORMAT_PCM_U8}),
-                         [](const ::testing::TestParamInfo<FormatCase> &info) {
-                             return std::string(info.param.bits) + "bit_" + info.param.rate;
-                         });
+                         ::testing::PrintToStringParamName());
 
 TEST_F(RecordControl, AnExistingFileStaysUntilTheNewRecordingReplacesIt)
 {

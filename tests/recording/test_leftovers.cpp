@@ -20,16 +20,6 @@
 
 namespace {
 
-void Sleep(int ms)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-std::int32_t Send(const QString &command)
-{
-    return WaveSendString(command, nullptr, 0);
-}
-
 // Answers the program's questions as told, and keeps them.
 class Answers
 {

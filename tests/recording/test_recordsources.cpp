@@ -28,11 +28,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-void Sleep(int ms)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
 double SecondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -127,8 +122,6 @@ protected:
         SetSynthAudioOutput(true);
         RecordingTest::TearDown();
     }
-
-    static std::int32_t Send(const QString &command) { return WaveSendString(command, nullptr, 0); }
 
     // The built-in synthesizer as the output, without a sound card: it sounds
     // only when rendered.

@@ -16,16 +16,6 @@
 
 namespace {
 
-std::int32_t Send(const QString &command, QString *reply = nullptr)
-{
-    return WaveSendString(command, reply, 255);
-}
-
-void Sleep(int ms)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
 class WaveDeviceTest : public RecordingTest
 {
 protected:
