@@ -7,14 +7,19 @@
 #include "app/frmutama.h"
 #include "app/kit/globals.h"
 #include "app/kit/modtransparan.h"
+#include "app/pianoinput.h"
 #include "midi/modmidi.h"
 #include "midi/synthoutput.h"
 #include "settings/modlanguage.h"
 #include "settings/modregistry.h"
 
+#include "latencystats.h"
+#include "processprobe.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QThread>
+#include <QThreadPool>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -35,22 +40,6 @@
 #include <vector>
 
 namespace {
-
-std::int64_t MonotonicNs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return std::int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
-double Percentile(std::vector<double> v, double p)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    const auto i = static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
-    return v[std::min(i, v.size() - 1)];
-}
 
 // A mouse press as the key widget hands it on: picture, note-on into the
 // open built-in synthesizer, symbol into the note text. Between presses the
@@ -84,9 +73,7 @@ void BM_PressToNoteOn(benchmark::State &state)
         QCoreApplication::processEvents();
         key = static_cast<std::int16_t>((key + 5) % frmUtama::kKeyCount);
     }
-    state.counters["median_us"] = Percentile(us, 0.5);
-    state.counters["p99_us"] = Percentile(us, 0.99);
-    state.counters["max_us"] = Percentile(us, 1.0);
+    ReportMicroseconds(state, us);
 }
 BENCHMARK(BM_PressToNoteOn)->UseManualTime()->Iterations(20000);
 
@@ -100,31 +87,13 @@ const char *kChildFlag = "--startup-child";
 // could open behind it.
 const char *kSynthFirstFlag = "--synth-first";
 
-long PeakMemoryKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    }
-    return 0;
-}
-
-void WaitUntilExposed(QWidget *w)
-{
-    while (!w->windowHandle() || !w->windowHandle()->isExposed())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    // The first frame is painted as the window is exposed; flush it out.
-    QCoreApplication::processEvents();
-}
-
 // The piano's start-up in the steps of its load, each timed.
 int RunStartupChild(int argc, char **argv)
 {
     const std::int64_t entered = MonotonicNs();
     QApplication app(argc, argv);
+    // As the program does: the first frame's pictures and fonts on the other core.
+    QThreadPool::globalInstance()->start(&Artwork::PrepareFirstFrame);
     const std::int64_t appMade = MonotonicNs();
     frmUtama::setExitFunction([] {});
     // As the program starts: the synthesizer opens behind the window.
@@ -132,6 +101,7 @@ int RunStartupChild(int argc, char **argv)
     frmUtama *w = frmUtama::instance();
     const std::int64_t windowMade = MonotonicNs();
     OpenSavedMidiDevice();
+    w->input()->start();
     const std::int64_t midiOpened = MonotonicNs();
     LoadSoundSettings();
     const std::int64_t settingsRead = MonotonicNs();

@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QWindow>
 
+#include "latencystats.h"
+
 #include <benchmark/benchmark.h>
 #include <rtmidi/RtMidi.h>
 
@@ -28,22 +30,6 @@
 #include <vector>
 
 namespace {
-
-double Percentile(std::vector<double> v, double p)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    const auto i = static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
-    return v[std::min(i, v.size() - 1)];
-}
-
-void Report(benchmark::State &state, const std::vector<double> &us, const char *prefix = "")
-{
-    state.counters[std::string(prefix) + "median_us"] = Percentile(us, 0.5);
-    state.counters[std::string(prefix) + "p99_us"] = Percentile(us, 0.99);
-    state.counters[std::string(prefix) + "max_us"] = Percentile(us, 1.0);
-}
 
 // The piano on the built-in synthesizer, rendered on demand; MIDI input as
 // asked.
@@ -91,7 +77,7 @@ void BM_ComputerKeyToNoteOn(benchmark::State &state)
         synth->render(left.data(), right.data(), 128);
         QCoreApplication::processEvents();
     }
-    Report(state, us);
+    ReportMicroseconds(state, us);
 }
 BENCHMARK(BM_ComputerKeyToNoteOn)->UseManualTime()->Iterations(5000);
 
@@ -153,9 +139,9 @@ void BM_JackMidiInputToNoteOn(benchmark::State &state)
             QCoreApplication::processEvents();
         synth->render(left.data(), right.data(), 128);
     }
-    Report(state, us);
-    Report(state, toArrival, "arrival_");
-    Report(state, handOver, "handover_");
+    ReportMicroseconds(state, us);
+    ReportMicroseconds(state, toArrival, "arrival_");
+    ReportMicroseconds(state, handOver, "handover_");
     keyboard.reset();
     MidiInput::stopIfRunning();
 }

@@ -13,6 +13,7 @@
 #include "recording/frmrecord.h"
 #include "generatedaudio.h"
 #include "privatepulse.h"
+#include "processprobe.h"
 #include "recording/modrecord.h"
 #include "recording/sndfileptr.h"
 #include "recording/wavedevice.h"
@@ -38,19 +39,6 @@
 #include <vector>
 
 namespace {
-
-// Resident memory in KiB, from /proc.
-qint64 ResidentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    }
-    return 0;
-}
 
 struct Take
 {
@@ -137,9 +125,9 @@ void BM_MemoryGrowthLongRecording(benchmark::State &state)
     Take t;
     for (auto _ : state) {
         const int ms = 20000;
-        QTimer::singleShot(ms - 100, [&] { late = ResidentKiB(); });
+        QTimer::singleShot(ms - 100, [&] { late = ProcessStatusKb("VmRSS"); });
         t = RecordThroughWindow(w, dir.filePath(QStringLiteral("long.wav")), ms, 2000,
-                                [&] { early = ResidentKiB(); });
+                                [&] { early = ProcessStatusKb("VmRSS"); });
         state.SetIterationTime(t.wallSeconds);
     }
     SetCaptureFactory(nullptr);

@@ -8,6 +8,7 @@
 #include "audio/desktopaudio.h"
 #include "audio/synthtap.h"
 #include "midi/synthoutput.h"
+#include "latencystats.h"
 #include "privatepulse.h"
 
 #include <benchmark/benchmark.h>
@@ -184,14 +185,6 @@ BENCHMARK(BM_OutputLatency)->Iterations(1)->UseRealTime()->Unit(benchmark::kSeco
 
 using Clock = std::chrono::steady_clock;
 
-double Median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0.0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 // The moment the synthesizer first renders sound after it was armed.
 class OnsetTap final : public SynthTap
 {
@@ -366,11 +359,11 @@ void BM_PressToFirstSample(benchmark::State &state)
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         state.ResumeTiming();
     }
-    state.counters["median_ms"] = Median(ms);
+    state.counters["median_ms"] = Percentile(ms, 0.5);
     state.counters["max_ms"] = ms.empty() ? 0.0 : *std::max_element(ms.begin(), ms.end());
-    state.counters["to_speaker_ms"] = Median(ms) + synth->outputLatencyMs();
+    state.counters["to_speaker_ms"] = Percentile(ms, 0.5) + synth->outputLatencyMs();
     // Press to the note in the server's output, as its monitor hears it.
-    state.counters["heard_median_ms"] = Median(heardMs);
+    state.counters["heard_median_ms"] = Percentile(heardMs, 0.5);
     state.counters["heard_max_ms"] = heardMs.empty() ? 0.0 : *std::max_element(heardMs.begin(), heardMs.end());
     state.counters["gaps"] = static_cast<double>(synth->underruns());
 }
