@@ -30,8 +30,8 @@ public:
     // 226 x 234; white exactly where the window is cut away.
     static const QImage &Picture();
 
-    // Controls by their design names; the language module sets captions
-    // through them.
+    // Controls by their design names, which are also their object names:
+    // the caption tables reach them by those.
     QPushButton *cmdOk = nullptr;
     QPushButton *cmdCancel = nullptr;
     QGroupBox *Frame1 = nullptr;

@@ -1,6 +1,6 @@
 #pragma once
 
-// The caption languages. Applying one rewrites the captions of the seven
+// The caption languages. Applying one rewrites the captions of the
 // windows that carry language-dependent text, creating (hidden, with their
 // loads) those that do not exist yet. The windows are reached through the
 // caption hook of the window kit, where each registers itself.

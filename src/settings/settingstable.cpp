@@ -22,6 +22,22 @@ void WriteStored(const QString &key, const QString &name, const QString &text)
     RegWriteString(RegKeyPath, name, text);
 }
 
+// The whole number a stored text holds ("12", " 12 ", "12.0"), or nothing
+// for text that is none. The one parser of saved numbers.
+std::optional<int> SavedWhole(const QString &text)
+{
+    const QString t = text.trimmed();
+    bool ok = false;
+    const int whole = t.toInt(&ok, 10);
+    if (ok)
+        return whole;
+    // The text of a whole single-precision number may carry a fraction of zero.
+    const double v = t.toDouble(&ok);
+    if (!ok || !std::isfinite(v) || v != std::trunc(v) || std::fabs(v) > 2147483647.0)
+        return std::nullopt;
+    return static_cast<int>(v);
+}
+
 } // namespace
 
 std::optional<int> ReadSavedSetting(const WholeSetting &setting)
@@ -75,18 +91,4 @@ void WriteSetting(const FlagSetting &setting, bool value)
 void WriteSetting(const TextSetting &setting, const QString &text)
 {
     WriteStored(setting.key, setting.name, text);
-}
-
-std::optional<int> SavedWhole(const QString &text)
-{
-    const QString t = text.trimmed();
-    bool ok = false;
-    const int whole = t.toInt(&ok, 10);
-    if (ok)
-        return whole;
-    // The text of a whole single-precision number may carry a fraction of zero.
-    const double v = t.toDouble(&ok);
-    if (!ok || !std::isfinite(v) || v != std::trunc(v) || std::fabs(v) > 2147483647.0)
-        return std::nullopt;
-    return static_cast<int>(v);
 }

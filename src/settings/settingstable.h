@@ -56,7 +56,8 @@ namespace Setting {
 constexpr int kAnyPosition = std::numeric_limits<int>::max();
 
 // The Note View keeps its built-in tempo (the default here) unless a valid
-// one is stored; "Name" of the device and the instrument is never read.
+// one is stored; "Name" of the device and of the instrument have no default
+// (the device's is read only beside its index, the instrument's never).
 // clang-format off
 //                                          key               value name   default    lowest  highest       offered
 inline const WholeSetting MidiDeviceIndex {kKeyMidiDevice,   "Index",     0,         0,      kAnyPosition};
@@ -117,7 +118,3 @@ std::optional<QString> ReadSavedSetting(const TextSetting &setting);
 void WriteSetting(const WholeSetting &setting, int value);
 void WriteSetting(const FlagSetting &setting, bool value);
 void WriteSetting(const TextSetting &setting, const QString &text);
-
-// The whole number a stored text holds ("12", " 12 ", "12.0"), or nothing
-// for text that is none. The one parser of saved numbers.
-std::optional<int> SavedWhole(const QString &text);

@@ -78,7 +78,7 @@ TEST_F(SettingsTable, AnEmptyStoreGivesTheDefaults)
     EXPECT_EQ(ReadSetting(Setting::BaseKey), 0);
     EXPECT_EQ(ReadSetting(Setting::LanguageIndex), 1);
     EXPECT_EQ(ReadSetting(Setting::LanguageName), QStringLiteral("English"));
-    // Written only, never read: no default.
+    // What was chosen, by name: no default.
     EXPECT_TRUE(ReadSetting(Setting::MidiDeviceName).isEmpty());
     EXPECT_TRUE(ReadSetting(Setting::InstrumentName).isEmpty());
 }
