@@ -276,20 +276,11 @@ void PaintFittedIcon(QPainter &p, int size)
     p.restore();
 }
 
-QImage makeIcon(int size)
-{
-    QImage img(size, size, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    QPainter p(&img);
-    Artwork::PaintProgramIcon(p, size);
-    return img;
-}
-
 std::vector<QImage> MakeIconImages()
 {
     std::vector<QImage> all;
-    for (int size : {16, 32, 48, 64, 128, 256})
-        all.push_back(makeIcon(size));
+    for (int size : Artwork::kIconSizes)
+        all.push_back(Artwork::IconImage(size));
     return all;
 }
 
@@ -392,6 +383,15 @@ void PaintProgramIcon(QPainter &p, qreal size)
     for (int b : {0, 1, 3, 4, 5})
         p.drawRoundedRect(QRectF(7 + (b + 1) * keyWidth - 2.3, 19, 4.6, 19), 0.6, 0.6);
     p.restore();
+}
+
+QImage IconImage(int size)
+{
+    QImage img(size, size, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    PaintProgramIcon(p, size);
+    return img;
 }
 
 QIcon ProgramIcon()

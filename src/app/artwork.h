@@ -22,6 +22,9 @@ const QImage &BlackKeyPressed();  // imgHtek, 17 x 63
 // The program's icon at the sizes a desktop asks for; the installed icons
 // (PNGs and the scalable one) are drawn by the same painting at build time.
 QIcon ProgramIcon();
+inline constexpr int kIconSizes[] = {16, 32, 48, 64, 128, 256};
+// The icon at one size, as ProgramIcon() holds it and the desktop installs it.
+QImage IconImage(int size);
 void PaintProgramIcon(QPainter &p, qreal size);
 
 // Paints the pictures and loads the faces that the window's first frame

@@ -23,14 +23,9 @@ int main(int argc, char **argv)
     const QString root = QString::fromLocal8Bit(argv[1]);
     const QString name = QString::fromLocal8Bit(argv[2]);
 
-    for (int size : {16, 32, 48, 64, 128, 256}) {
+    for (int size : Artwork::kIconSizes) {
         const QString folder = QStringLiteral("%1/%2x%2/apps").arg(root).arg(size);
-        QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        {
-            QPainter p(&image);
-            Artwork::PaintProgramIcon(p, size);
-        }
+        const QImage image = Artwork::IconImage(size);
         if (!QDir().mkpath(folder) || !image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"))) {
             std::fprintf(stderr, "%s: cannot write the %dx%d icon in %s\n", argv[0], size, size, qPrintable(folder));
             return 1;

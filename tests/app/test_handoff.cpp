@@ -5,7 +5,6 @@
 #include "testsupport.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLocalSocket>
 #include <QProcess>
@@ -14,25 +13,12 @@
 
 #include <sys/stat.h>
 
-#include <functional>
 
 #include <gtest/gtest.h>
 
 namespace {
 
 const QString kProgram = QStringLiteral(ONDAVEL_EXE);
-
-bool WaitUntil(const std::function<bool()> &done, int ms = 5000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
-}
 
 struct Start
 {
@@ -49,7 +35,7 @@ Start StartAgain(const QStringList &arguments, const QString &workingFolder = QD
     p.setWorkingDirectory(workingFolder);
     p.start(kProgram, arguments);
     Start start;
-    if (!p.waitForStarted(5000) || !WaitUntil([&p] { return p.state() == QProcess::NotRunning; }, 20000))
+    if (!p.waitForStarted(5000) || !QTest::qWaitFor([&p] { return p.state() == QProcess::NotRunning; }, 20000))
         return start;
     start.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     start.err = QString::fromLocal8Bit(p.readAllStandardError());
@@ -100,7 +86,8 @@ TEST_F(OpenFromOutside, ALaterStartHandsItsFileToThePianoWhichOpensItAtTheCaret)
     const Start start = StartAgain({QStringLiteral("ode.nte")}, dir.path());
     EXPECT_EQ(start.exitCode, 0);
     EXPECT_TRUE(start.err.isEmpty()) << start.err.toStdString();
-    ASSERT_TRUE(WaitUntil([this] { return note().text() == QStringLiteral(" a  1 2 3"); })) << note().text().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return note().text() == QStringLiteral(" a  1 2 3"); }, 5000))
+        << note().text().toStdString();
     EXPECT_TRUE(frmNote::instance()->isVisible());
     EXPECT_TRUE(boxes.texts.isEmpty());
 
@@ -117,7 +104,8 @@ TEST_F(OpenFromOutside, SeveralFilesOpenOneAfterTheOtherEachItsOwnUndo)
     note().setSelStart(2);
 
     EXPECT_EQ(StartAgain({first, second}).exitCode, 0);
-    ASSERT_TRUE(WaitUntil([this] { return note().text() == QStringLiteral(" a 1 2"); })) << note().text().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return note().text() == QStringLiteral(" a 1 2"); }, 5000))
+        << note().text().toStdString();
     note().undo();
     EXPECT_EQ(note().text(), QStringLiteral(" a 1"));
 }
@@ -131,7 +119,7 @@ TEST_F(OpenFromOutside, AFileThatCannotBeReadIsToldCalmlyAndChangesNothing)
     note().setText(u" $");
 
     EXPECT_EQ(StartAgain({missing, pipe}).exitCode, 0);
-    ASSERT_TRUE(WaitUntil([this] { return boxes.texts.size() == 2; }));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return boxes.texts.size() == 2; }, 5000));
     EXPECT_TRUE(boxes.texts[0].contains(missing)) << boxes.texts[0].toStdString();
     EXPECT_TRUE(boxes.texts[1].contains(pipe)) << boxes.texts[1].toStdString();
     EXPECT_EQ(note().text(), QStringLiteral(" $"));
@@ -147,7 +135,7 @@ TEST_F(OpenFromOutside, ALaterStartWithoutFilesEndsSilentlyAndLeavesTheRunningOn
 
     note().setSelStart(2);
     EXPECT_EQ(StartAgain({tune("after.nte", " 7")}).exitCode, 0);
-    EXPECT_TRUE(WaitUntil([this] { return note().text() == QStringLiteral(" $ 7"); }));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return note().text() == QStringLiteral(" $ 7"); }, 5000));
 }
 
 TEST_F(OpenFromOutside, WhatIsNoPathGetsNoAnswerAndOpensNothing)
@@ -184,7 +172,7 @@ TEST_F(OpenFromOutside, WhatIsNoPathGetsNoAnswerAndOpensNothing)
         ASSERT_TRUE(socket.waitForConnected(2000));
         socket.write(c.bytes);
         socket.flush();
-        EXPECT_TRUE(WaitUntil([&socket] { return socket.state() == QLocalSocket::UnconnectedState; }));
+        EXPECT_TRUE(QTest::qWaitFor([&socket] { return socket.state() == QLocalSocket::UnconnectedState; }, 5000));
         EXPECT_TRUE(socket.readAll().isEmpty());
     }
     QTest::qWait(20);
@@ -193,7 +181,7 @@ TEST_F(OpenFromOutside, WhatIsNoPathGetsNoAnswerAndOpensNothing)
     // The channel still takes a good handing-over.
     const QString good = tune("good.nte", " 1");
     EXPECT_EQ(StartAgain({good}).exitCode, 0);
-    EXPECT_TRUE(WaitUntil([&opened] { return !opened.isEmpty(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&opened] { return !opened.isEmpty(); }, 5000));
     EXPECT_EQ(opened, QStringList{good});
 }
 

@@ -34,7 +34,7 @@ int PixelsAlike(const QImage &a, const QImage &b, int tolerance)
 TEST(Icons, TheInstalledPicturesAreTheWindowsOwnIcon)
 {
     const QIcon window = Artwork::ProgramIcon();
-    for (int size : {16, 32, 48, 64, 128, 256}) {
+    for (int size : Artwork::kIconSizes) {
         SCOPED_TRACE(size);
         const QImage installed(QStringLiteral("%1/%2x%2/apps/org.plunvex.Ondavel.png").arg(kIcons).arg(size));
         ASSERT_EQ(installed.size(), QSize(size, size));

@@ -40,7 +40,7 @@ void PaintKeyLabel(QPainter &p, const QRectF &key, bool black, const QStringList
     const qreal margin = black ? 0.5 : 1.5;
     const qreal width = key.width() - 2 * margin;
     qreal size = black ? 9.0 : 10.0;
-    QFont font = labelFont(size);
+    QFont font;
     for (; size >= 7.0; size -= 1.0) {
         font = labelFont(size);
         const QFontMetricsF metrics(font);
