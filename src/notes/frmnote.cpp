@@ -352,24 +352,18 @@ void frmNote::cmdOpen_Click()
     OpenNoteFile(cdlg.FileName);
 }
 
-bool frmNote::OpenNoteFile(const QString &path)
+void frmNote::OpenNoteFile(const QString &path)
 {
     QString text;
     QString error;
-    // A pipe or a device would hold the read up for ever.
-    const QFileInfo info(path);
-    const bool special = info.exists() && !info.isFile() && !info.isDir();
-    if (special)
-        error = QStringLiteral("Not a regular file");
-    if (special || !ReadNoteFile(path, text, error)) {
+    if (!ReadNoteFile(path, text, error)) {
         if (ShowErrorBox) {
             ShowErrorBox(tr("The note file \"%1\" could not be opened: %2.").arg(QDir::toNativeSeparators(path), error),
                          kProgramTitle, BoxReturn::AfterOk);
         }
-        return false;
+        return;
     }
     note().replaceSelection(text);
-    return true;
 }
 
 namespace {
@@ -467,9 +461,7 @@ ExportResult frmNote::ExportWave(const NotePerformance &performance, const QStri
     connect(&poll, &QTimer::timeout, &loop, [&] {
         if (job.finished())
             loop.quit();
-        else if (progress.wasCanceled())
-            job.cancel();
-        else
+        else if (!progress.wasCanceled())
             progress.setValue(static_cast<int>(job.progress() * 1000));
     });
     connect(&progress, &QProgressDialog::canceled, &loop, [&] { job.cancel(); });

@@ -71,7 +71,7 @@ public:
     // What Open does with the file it is given: the file's text in place of
     // the selection, as one step to undo; a file that cannot be read is told
     // and changes nothing.
-    bool OpenNoteFile(const QString &path);
+    void OpenNoteFile(const QString &path);
     void cmdSave_Click();
     void cmdPlay_Click();
     void cmdStop_Click();

@@ -3,10 +3,17 @@
 #include "app/kit/durablefile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 bool ReadNoteFile(const QString &path, QString &text, QString &error)
 {
+    // A pipe or a device would hold the read up for ever.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile() && !info.isDir()) {
+        error = QStringLiteral("Not a regular file");
+        return false;
+    }
     // Qt refuses an empty name and a folder, and says so.
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {

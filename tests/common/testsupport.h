@@ -3,6 +3,7 @@
 #include "app/kit/globals.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QList>
 #include <QObject>
 #include <QPoint>
@@ -80,6 +81,12 @@ private:
     void (*m_oldHandler)(int) = nullptr;
     bool m_active = false;
 };
+
+// Everything in a folder, hidden entries too: what a write left behind.
+inline QStringList FolderEntries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
 
 // Failures show texts as text.
 inline void PrintTo(const QString &text, std::ostream *os)

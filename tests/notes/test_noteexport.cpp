@@ -47,11 +47,6 @@ std::vector<ReadEvent> ChannelEvents(smf_t *smf)
     return events;
 }
 
-QStringList FolderEntries(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-}
-
 // The tune the wave tests play: low and high keys, a repeated key, a rest.
 constexpr char16_t kTune[] = u" $ 4 ) ) ,9 ~ f";
 const std::vector<int> kTuneKeys = {0, 6, 40, 40, 11, 20, 12};

@@ -44,7 +44,7 @@ protected:
     {
         if (frmNote::exists())
             delete frmNote::instance();
-        keys = frmUtama::instance();
+        frmUtama::instance(); // the piano whose keys the Note View plays
         CommonDialog::setStandIn([this](CommonDialog &dialog, CommonDialog::Mode mode, const QString &) {
             dialogs << Dialog{mode, dialog.Filter, dialog.FileName};
             if (answers.isEmpty())
@@ -96,7 +96,6 @@ protected:
 
     TempSettings settings;
     std::shared_ptr<RecordingPorts> ports = std::make_shared<RecordingPorts>();
-    frmUtama *keys = nullptr;
     QList<Dialog> dialogs;
     QList<std::pair<QString, int>> answers; // the name chosen and the filter it was chosen under
     ErrorBoxCatcher boxes;
@@ -199,11 +198,6 @@ double Rms(const std::vector<float> &x, std::size_t from, std::size_t to)
     for (std::size_t i = from; i < to; ++i)
         sum += double(x[i]) * x[i];
     return to > from ? std::sqrt(sum / double(to - from)) : 0.0;
-}
-
-QStringList FolderEntries(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
 } // namespace
