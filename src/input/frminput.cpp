@@ -223,32 +223,31 @@ void frmInput::PlaceBelowOwner()
     move(at);
 }
 
-void frmInput::stopWaiting()
+void frmInput::waitFor(Waiting what, int key)
 {
-    m_waiting = Waiting::Nothing;
-    m_selected = -1;
-    refresh();
-}
-
-void frmInput::picPiano_Click(int key)
-{
-    m_waiting = Waiting::PianoKey;
+    m_waiting = what;
     m_selected = key;
     refresh();
 }
 
+void frmInput::stopWaiting()
+{
+    waitFor(Waiting::Nothing);
+}
+
+void frmInput::picPiano_Click(int key)
+{
+    waitFor(Waiting::PianoKey, key);
+}
+
 void frmInput::cmdOctaveDown_Click()
 {
-    m_waiting = Waiting::OctaveDown;
-    m_selected = -1;
-    refresh();
+    waitFor(Waiting::OctaveDown);
 }
 
 void frmInput::cmdOctaveUp_Click()
 {
-    m_waiting = Waiting::OctaveUp;
-    m_selected = -1;
-    refresh();
+    waitFor(Waiting::OctaveUp);
 }
 
 void frmInput::cmdReset_Click()
@@ -331,7 +330,7 @@ void frmInput::keyPressEvent(QKeyEvent *event)
     bool done = false;
     if (m_waiting == Waiting::PianoKey) {
         done = map.assign(code, m_selected);
-    } else if (code != kSpaceKeyCode && code != map.octaveDownKey() && code != map.octaveUpKey()) {
+    } else if (!map.isReserved(code)) {
         // A mapped key taken for an octave key plays no note any more.
         map.unassign(code);
         done = m_waiting == Waiting::OctaveDown ? map.setOctaveDownKey(code) : map.setOctaveUpKey(code);

@@ -79,6 +79,8 @@ private:
     void Form_Load();
     void refresh();
     void fillMidiInputs();
+    // What the next computer key is for, and the piano key it would play.
+    void waitFor(Waiting what, int key = -1);
     void stopWaiting();
     void PlaceBelowOwner();
 

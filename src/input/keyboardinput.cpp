@@ -75,8 +75,7 @@ void KeyboardInput::setVelocityByPosition(bool on)
 
 bool KeyboardInput::keyPress(KeyCode code, bool autoRepeat, unsigned long stamp)
 {
-    const bool ours = code == kEscapeKeyCode || code == kSpaceKeyCode || code == m_map.octaveDownKey()
-        || code == m_map.octaveUpKey() || m_map.mappedKey(code) >= 0;
+    const bool ours = m_map.isReserved(code) || m_map.mappedKey(code) >= 0;
     if (!ours)
         return false;
     // A repeat, flagged or not: the key is held (or its release is waiting

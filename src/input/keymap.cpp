@@ -166,24 +166,26 @@ void KeyMap::clampOctave()
     m_octave = std::clamp(m_octave, lowestOctave(), highestOctave());
 }
 
+bool KeyMap::setOctaveKeys(KeyCode down, KeyCode up)
+{
+    auto free = [this](KeyCode code) {
+        return validCode(code) && code != kEscapeKeyCode && code != kSpaceKeyCode && !m_keys.count(code);
+    };
+    if (down == up || !free(down) || !free(up))
+        return false;
+    m_down = down;
+    m_up = up;
+    return true;
+}
+
 bool KeyMap::setOctaveDownKey(KeyCode code)
 {
-    if (code == m_down)
-        return true;
-    if (!validCode(code) || isReserved(code) || m_keys.count(code))
-        return false;
-    m_down = code;
-    return true;
+    return code == m_down || setOctaveKeys(code, m_up);
 }
 
 bool KeyMap::setOctaveUpKey(KeyCode code)
 {
-    if (code == m_up)
-        return true;
-    if (!validCode(code) || isReserved(code) || m_keys.count(code))
-        return false;
-    m_up = code;
-    return true;
+    return code == m_up || setOctaveKeys(m_down, code);
 }
 
 KeyMap LoadKeyMap()
@@ -191,12 +193,9 @@ KeyMap LoadKeyMap()
     KeyMap map = KeyMap::fromText(ReadSetting(Setting::KeyMap)).value_or(KeyMap::byPosition());
     const auto down = static_cast<KeyCode>(ReadSetting(Setting::OctaveDownKey));
     const auto up = static_cast<KeyCode>(ReadSetting(Setting::OctaveUpKey));
-    // Set through a map whose octave keys are out of the way, so that the
-    // pair may swap places; a pair that is no pair keeps the defaults.
+    // A pair that is no pair keeps the defaults.
     KeyMap octaves = map;
-    const bool ok = down != up && octaves.setOctaveDownKey(kHighestCode) && octaves.setOctaveUpKey(kHighestCode - 1)
-        && octaves.setOctaveDownKey(down) && octaves.setOctaveUpKey(up);
-    if (ok)
+    if (octaves.setOctaveKeys(down, up))
         return octaves;
     if (map.mappedKey(map.octaveDownKey()) >= 0 || map.mappedKey(map.octaveUpKey()) >= 0)
         return KeyMap::byPosition();

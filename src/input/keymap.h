@@ -58,8 +58,10 @@ public:
 
     KeyCode octaveDownKey() const { return m_down; }
     KeyCode octaveUpKey() const { return m_up; }
-    // False, changing nothing, for a reserved key, a mapped key, or the other
-    // octave key.
+    // False, changing nothing, for Escape, space, a mapped key, or one key
+    // for both.
+    bool setOctaveKeys(KeyCode down, KeyCode up);
+    // The same for one of them, beside the other as it is.
     bool setOctaveDownKey(KeyCode code);
     bool setOctaveUpKey(KeyCode code);
 
