@@ -59,6 +59,45 @@ void appendChunk(std::string &out, const char *id, const std::string &body)
     out += body;
 }
 
+// Where zone `b` of a bag chunk finds its generators and its modulators.
+struct ZoneSpan
+{
+    std::size_t genFrom, genTo, modFrom, modTo;
+};
+
+ZoneSpan SpanOfZone(const std::string &bags, std::size_t b)
+{
+    return {u16(bags, b * kBag), u16(bags, (b + 1) * kBag), u16(bags, b * kBag + 2), u16(bags, (b + 1) * kBag + 2)};
+}
+
+// The zones of one side (presets or instruments) as the subset keeps them:
+// their bags, modulators and generators.
+struct KeptZones
+{
+    std::string bag, mod, gen;
+
+    std::uint16_t bagCount() const { return static_cast<std::uint16_t>(bag.size() / kBag); }
+
+    // A zone whose modulators are those of `span` in `mods`; its generators
+    // are appended after.
+    void open(const std::string &mods, const ZoneSpan &span)
+    {
+        std::string record(kBag, '\0');
+        put16(record, 0, static_cast<std::uint16_t>(gen.size() / kGen));
+        put16(record, 2, static_cast<std::uint16_t>(mod.size() / kMod));
+        bag += record;
+        mod += mods.substr(span.modFrom * kMod, (span.modTo - span.modFrom) * kMod);
+    }
+
+    // The terminal records: the last zone's ends.
+    void end()
+    {
+        open({}, ZoneSpan{});
+        mod += std::string(kMod, '\0');
+        gen += std::string(kGen, '\0');
+    }
+};
+
 // A subset as FluidSynth reads it: the SoundFont's bytes up to its preset
 // data (the RIFF size patched), then the subset's preset data.
 struct Subset
@@ -286,7 +325,8 @@ std::string SoundFontSubsets::make(const std::set<Preset> &wanted, int lowest, i
         return named && outside;
     };
 
-    std::string phdr, pbag, pmod, pgen, inst, ibag, imod, igen;
+    std::string phdr, inst;
+    KeptZones pz, iz;
     std::map<std::uint16_t, std::uint16_t> newInstrument; // old index to new
     std::vector<std::uint16_t> keptInstruments;
     for (std::size_t i = 0; i + 1 < presets; ++i) {
@@ -294,19 +334,14 @@ std::string SoundFontSubsets::make(const std::set<Preset> &wanted, int lowest, i
         if (!wanted.count(p))
             continue;
         std::string record = c[Phdr].substr(i * kPhdr, kPhdr);
-        put16(record, 24, static_cast<std::uint16_t>(pbag.size() / kBag));
+        put16(record, 24, pz.bagCount());
         phdr += record;
         for (std::size_t b = bagOfPreset(i); b < bagOfPreset(i + 1); ++b) {
-            const std::size_t genFrom = u16(c[Pbag], b * kBag), genTo = u16(c[Pbag], (b + 1) * kBag);
-            const std::size_t modFrom = u16(c[Pbag], b * kBag + 2), modTo = u16(c[Pbag], (b + 1) * kBag + 2);
-            if (outOfRange(c[Pgen], genFrom, genTo, kGenInstrument))
+            const ZoneSpan span = SpanOfZone(c[Pbag], b);
+            if (outOfRange(c[Pgen], span.genFrom, span.genTo, kGenInstrument))
                 continue;
-            std::string bag(kBag, '\0');
-            put16(bag, 0, static_cast<std::uint16_t>(pgen.size() / kGen));
-            put16(bag, 2, static_cast<std::uint16_t>(pmod.size() / kMod));
-            pbag += bag;
-            pmod += c[Pmod].substr(modFrom * kMod, (modTo - modFrom) * kMod);
-            for (std::size_t g = genFrom; g < genTo; ++g) {
+            pz.open(c[Pmod], span);
+            for (std::size_t g = span.genFrom; g < span.genTo; ++g) {
                 std::string gen = c[Pgen].substr(g * kGen, kGen);
                 if (u16(gen, 0) == kGenInstrument) {
                     const std::uint16_t old = u16(gen, 2);
@@ -317,7 +352,7 @@ std::string SoundFontSubsets::make(const std::set<Preset> &wanted, int lowest, i
                         keptInstruments.push_back(old);
                     put16(gen, 2, it->second);
                 }
-                pgen += gen;
+                pz.gen += gen;
             }
         }
     }
@@ -326,44 +361,29 @@ std::string SoundFontSubsets::make(const std::set<Preset> &wanted, int lowest, i
     // The terminal records: the last preset's, bag's, modulator's and
     // generator's ends.
     std::string eop = c[Phdr].substr((presets - 1) * kPhdr, kPhdr);
-    put16(eop, 24, static_cast<std::uint16_t>(pbag.size() / kBag));
+    put16(eop, 24, pz.bagCount());
     phdr += eop;
-    std::string endBag(kBag, '\0');
-    put16(endBag, 0, static_cast<std::uint16_t>(pgen.size() / kGen));
-    put16(endBag, 2, static_cast<std::uint16_t>(pmod.size() / kMod));
-    pbag += endBag;
-    pmod += std::string(kMod, '\0');
-    pgen += std::string(kGen, '\0');
+    pz.end();
 
     for (std::uint16_t old : keptInstruments) {
         std::string record = c[Inst].substr(old * kInst, kInst);
-        put16(record, 20, static_cast<std::uint16_t>(ibag.size() / kBag));
+        put16(record, 20, iz.bagCount());
         inst += record;
         for (std::size_t b = bagOfInst(old); b < bagOfInst(old + std::size_t{1}); ++b) {
-            const std::size_t genFrom = u16(c[Ibag], b * kBag), genTo = u16(c[Ibag], (b + 1) * kBag);
-            const std::size_t modFrom = u16(c[Ibag], b * kBag + 2), modTo = u16(c[Ibag], (b + 1) * kBag + 2);
-            if (outOfRange(c[Igen], genFrom, genTo, kGenSample))
+            const ZoneSpan span = SpanOfZone(c[Ibag], b);
+            if (outOfRange(c[Igen], span.genFrom, span.genTo, kGenSample))
                 continue;
-            std::string bag(kBag, '\0');
-            put16(bag, 0, static_cast<std::uint16_t>(igen.size() / kGen));
-            put16(bag, 2, static_cast<std::uint16_t>(imod.size() / kMod));
-            ibag += bag;
-            imod += c[Imod].substr(modFrom * kMod, (modTo - modFrom) * kMod);
-            igen += c[Igen].substr(genFrom * kGen, (genTo - genFrom) * kGen);
+            iz.open(c[Imod], span);
+            iz.gen += c[Igen].substr(span.genFrom * kGen, (span.genTo - span.genFrom) * kGen);
         }
     }
     std::string eoi = c[Inst].substr((instruments - 1) * kInst, kInst);
-    put16(eoi, 20, static_cast<std::uint16_t>(ibag.size() / kBag));
+    put16(eoi, 20, iz.bagCount());
     inst += eoi;
-    std::string endInstBag(kBag, '\0');
-    put16(endInstBag, 0, static_cast<std::uint16_t>(igen.size() / kGen));
-    put16(endInstBag, 2, static_cast<std::uint16_t>(imod.size() / kMod));
-    ibag += endInstBag;
-    imod += std::string(kMod, '\0');
-    igen += std::string(kGen, '\0');
+    iz.end();
 
     std::string body = "pdta";
-    const std::string *parts[9] = {&phdr, &pbag, &pmod, &pgen, &inst, &ibag, &imod, &igen, &c[Shdr]};
+    const std::string *parts[9] = {&phdr, &pz.bag, &pz.mod, &pz.gen, &inst, &iz.bag, &iz.mod, &iz.gen, &c[Shdr]};
     for (std::size_t i = 0; i < 9; ++i)
         appendChunk(body, kChunkIds[i], *parts[i]);
 
