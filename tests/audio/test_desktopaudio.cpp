@@ -1,5 +1,6 @@
 #include "audio/desktopaudio.h"
 #include "audio/jackserver.h"
+#include "testsupport.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -96,28 +97,6 @@ private:
 
     QTemporaryFile m_file;
     int m_saved = -1;
-};
-
-class EnvironmentValue
-{
-public:
-    EnvironmentValue(const char *name, const QByteArray &value)
-        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
-    {
-        qputenv(name, value);
-    }
-    ~EnvironmentValue()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char *m_name;
-    bool m_had;
-    QByteArray m_old;
 };
 
 } // namespace

@@ -82,6 +82,29 @@ private:
     bool m_active = false;
 };
 
+// An environment variable set for as long as this lives, then as it was.
+class EnvironmentValue
+{
+public:
+    EnvironmentValue(const char *name, const QByteArray &value)
+        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
+    {
+        qputenv(name, value);
+    }
+    ~EnvironmentValue()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char *m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
 // Everything in a folder, hidden entries too: what a write left behind.
 inline QStringList FolderEntries(const QString &folder)
 {

@@ -5,7 +5,6 @@
 #include "midi/rtmidiports.h"
 
 #include <QFile>
-#include <QScopeGuard>
 #include <QTemporaryFile>
 
 #include <gtest/gtest.h>
@@ -42,14 +41,8 @@ TEST(RtMidiPorts, MissingSequencerOrServerListsNothingAndSaysNothing)
     const bool sequencer = ::access("/dev/snd/seq", R_OK | W_OK) == 0;
     // libjack looks for the server of this name: none runs by it, even
     // while the test run's own server answers under the default name.
-    const QByteArray previousServer = qgetenv("JACK_DEFAULT_SERVER");
-    qputenv("JACK_DEFAULT_SERVER", "ondavel-test-no-server-" + QByteArray::number(::getpid()));
-    const auto restore = qScopeGuard([&] {
-        if (previousServer.isNull())
-            qunsetenv("JACK_DEFAULT_SERVER");
-        else
-            qputenv("JACK_DEFAULT_SERVER", previousServer);
-    });
+    const EnvironmentValue noServer("JACK_DEFAULT_SERVER",
+                                    "ondavel-test-no-server-" + QByteArray::number(::getpid()));
     QStringList names;
     std::int32_t rc = 0;
     const std::string said = stderrOf([&] {

@@ -5,10 +5,11 @@
 #include "midi/modmidi.h"
 #include "midi/synthoutput.h"
 #include "privatepulse.h"
+#include "spectrum.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QThread>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -51,37 +52,15 @@ double rms(const std::vector<float> &x)
     return x.empty() ? 0.0 : std::sqrt(sum / x.size());
 }
 
-std::vector<float> hannWindowed(const std::vector<float> &x)
-{
-    std::vector<float> w(x.size());
-    const double n = static_cast<double>(x.size());
-    for (std::size_t i = 0; i < x.size(); ++i)
-        w[i] = static_cast<float>(x[i] * (0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * i / (n - 1))));
-    return w;
-}
-
-// Magnitude at one frequency (Goertzel).
-double magnitudeAt(const std::vector<float> &x, double frequency, double rate)
-{
-    const double coeff = 2.0 * std::cos(2.0 * std::numbers::pi * frequency / rate);
-    double s1 = 0.0, s2 = 0.0;
-    for (float v : x) {
-        const double s0 = v + coeff * s1 - s2;
-        s2 = s1;
-        s1 = s0;
-    }
-    return std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - coeff * s1 * s2));
-}
-
 // The fundamental by harmonic product spectrum: the frequency whose first
 // three harmonics together are strongest. A louder overtone (some piano
 // samples put more energy at 440 than at 220 Hz) does not fool it.
 double fundamental(const std::vector<float> &signal, double rate)
 {
-    const std::vector<float> x = hannWindowed(signal);
+    const Spectrum x(signal.data(), signal.size(), static_cast<int>(rate));
     double best = 0.0, bestScore = -1.0;
     for (double f = 60.0; f <= 700.0; f += 1.0) {
-        const double score = magnitudeAt(x, f, rate) * magnitudeAt(x, 2 * f, rate) * magnitudeAt(x, 3 * f, rate);
+        const double score = x.magnitude(f) * x.magnitude(2 * f) * x.magnitude(3 * f);
         if (score > bestScore) {
             bestScore = score;
             best = f;
@@ -316,20 +295,6 @@ protected:
         ASSERT_EQ(pulse.start().toStdString(), "");
     }
 
-    // Runs the window thread's events (the notice comes through them) until
-    // `done` or `ms` have passed; returns `done()`.
-    template <class Done>
-    static bool waitFor(Done done, int ms)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!done() && t.elapsed() < ms) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            QThread::msleep(10);
-        }
-        return done();
-    }
-
     // Counts the blocks the synthesizer renders, and the loud ones.
     struct Counter final : SynthTap
     {
@@ -362,15 +327,15 @@ TEST_F(SynthWithSound, TheOutputRestsInSilenceAndANoteWakesIt)
     auto synth = SynthOutput::open(options, rc);
     ASSERT_NE(synth, nullptr) << rc;
     EXPECT_EQ(synth->audioApi(), QStringLiteral("pulse"));
-    ASSERT_TRUE(waitFor([&] { return synth->outputResting(); }, 3000));
-    waitFor([] { return false; }, 300);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return synth->outputResting(); }, 3000));
+    QTest::qWait(300);
     EXPECT_TRUE(synth->outputResting());
 
     synth->send(0x90u | (57u << 8) | (127u << 16));
     EXPECT_FALSE(synth->outputResting());
     Counter counter;
     SetSynthTap(&counter);
-    const bool heard = waitFor([&] { return counter.loud.load() > 0; }, 200);
+    const bool heard = QTest::qWaitFor([&] { return counter.loud.load() > 0; }, 200);
     synth->send(0x80u | (57u << 8));
     SetSynthTap(nullptr);
     EXPECT_TRUE(heard);
@@ -386,17 +351,17 @@ TEST_F(SynthWithSound, AListeningTapKeepsTheOutputAwake)
     std::int32_t rc = -1;
     auto synth = SynthOutput::open(options, rc);
     ASSERT_NE(synth, nullptr) << rc;
-    ASSERT_TRUE(waitFor([&] { return synth->outputResting(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return synth->outputResting(); }, 3000));
 
     Counter counter;
     SetSynthTap(&counter);
-    EXPECT_TRUE(waitFor([&] { return counter.blocks.load() > 0; }, 500)) << "the tap hears nothing";
-    waitFor([] { return false; }, 1000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return counter.blocks.load() > 0; }, 500)) << "the tap hears nothing";
+    QTest::qWait(1000);
     EXPECT_FALSE(synth->outputResting());
     // About a second of blocks of 64 frames at 44.1 or 48 kHz.
     EXPECT_GT(counter.blocks.load(), 500);
     SetSynthTap(nullptr);
-    EXPECT_TRUE(waitFor([&] { return synth->outputResting(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return synth->outputResting(); }, 3000));
 }
 
 // The sound server going away: one calm notice, no spinning while it is
@@ -411,7 +376,7 @@ TEST_F(SynthWithSound, TheOutputOpensAgainWhenTheSoundServerComesBack)
     SetSynthTap(&counter);
 
     pulse.kill();
-    EXPECT_TRUE(waitFor([&] { return !boxes.texts.isEmpty(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !boxes.texts.isEmpty(); }, 3000));
     const double cpu = ProcessCpuSeconds();
     QElapsedTimer gone;
     gone.start();
@@ -420,7 +385,7 @@ TEST_F(SynthWithSound, TheOutputOpensAgainWhenTheSoundServerComesBack)
     for (int i = 0; i < 20; ++i)
         synth->send(0x90u | (60u << 8) | (100u << 16));
     EXPECT_LT(gone.elapsed(), 1000);
-    waitFor([] { return false; }, 2500);
+    QTest::qWait(2500);
     EXPECT_LT(ProcessCpuSeconds() - cpu, 0.25 * gone.elapsed() / 1000.0) << "spinning while the server is gone";
     EXPECT_FALSE(synth->hasAudioStream());
     ASSERT_EQ(boxes.texts.size(), 1);
@@ -430,14 +395,14 @@ TEST_F(SynthWithSound, TheOutputOpensAgainWhenTheSoundServerComesBack)
     ASSERT_EQ(pulse.start().toStdString(), "");
     QElapsedTimer back;
     back.start();
-    EXPECT_TRUE(waitFor([&] { return synth->hasAudioStream(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return synth->hasAudioStream(); }, 3000));
     EXPECT_LT(back.elapsed(), 2000);
     EXPECT_EQ(synth->reopenings(), 1);
     counter.loud.store(0);
     synth->send(0x90u | (64u << 8) | (127u << 16));
-    EXPECT_TRUE(waitFor([&] { return counter.loud.load() > 0; }, 2500)) << "no sound after the server came back";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return counter.loud.load() > 0; }, 2500)) << "no sound after the server came back";
     synth->send(0x80u | (64u << 8));
-    waitFor([] { return false; }, 300);
+    QTest::qWait(300);
     SetSynthTap(nullptr);
     EXPECT_EQ(boxes.texts.size(), 1) << "a second notice";
 }
@@ -468,16 +433,6 @@ protected:
         SetFluidLibraryOverride({});
     }
 
-    static void pump(int ms)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < ms) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            QThread::msleep(5);
-        }
-    }
-
     TempSettings settings;
     ErrorBoxCatcher errors;
 };
@@ -492,11 +447,7 @@ TEST_F(SynthInBackground, AKeyPressedBeforeTheSynthIsReadySoundsOnceItIs)
     const bool early = OpenSynth() == nullptr;
     // As the piano's first frame does.
     LetBackgroundOpensStart();
-    QElapsedTimer t;
-    t.start();
-    while (!OpenSynth() && t.elapsed() < 10000)
-        pump(10);
-    ASSERT_NE(OpenSynth(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([] { return OpenSynth() != nullptr; }, 10000));
     EXPECT_TRUE(early) << "the synthesizer was there at once; nothing waited";
     render(*OpenSynth(), 0.05);
     const std::vector<float> held = mono(render(*OpenSynth(), 0.5));
@@ -530,11 +481,9 @@ TEST_F(SynthInBackground, AnOpenThatFailsThereShowsTheBoxAndLeavesNoOutputNorPed
         StartNote(9);
         SetSustain(true);
         LetBackgroundOpensStart();
-        QElapsedTimer t;
-        t.start();
-        while (MidiOutHandle != 0 && t.elapsed() < 5000)
-            pump(10);
-        pump(50);
+        // What the failed open leaves is asserted below.
+        static_cast<void>(QTest::qWaitFor([] { return MidiOutHandle == 0; }, 5000));
+        QTest::qWait(50);
         EXPECT_EQ(MidiResult, c.rc);
         EXPECT_EQ(MidiOutHandle, 0);
         ASSERT_EQ(errors.texts.size(), 1);

@@ -366,8 +366,7 @@ TEST_F(RecordSources, TheDesktopSoundHoldsWhatTheDefaultOutputPlays)
 
 TEST_F(RecordSources, NoSoundServerIsSaidAtOnceAndWritesNothing)
 {
-    const QByteArray old = qgetenv("PULSE_SERVER");
-    qputenv("PULSE_SERVER", QFile::encodeName(path(QStringLiteral("no-server"))));
+    const EnvironmentValue noServer("PULSE_SERVER", QFile::encodeName(path(QStringLiteral("no-server"))));
     WaveDevice::instance().setIntendedFileName(path(QStringLiteral("d.wav")));
     WaveDevice::instance().setCaptureSource(RecordSource::DesktopSound);
     ASSERT_EQ(Send(QStringLiteral("open new type waveaudio alias s")), kWaveOk);
@@ -375,10 +374,6 @@ TEST_F(RecordSources, NoSoundServerIsSaidAtOnceAndWritesNothing)
     EXPECT_TRUE(WaveDevice::instance().lastError().contains(QStringLiteral("sound server")))
         << WaveDevice::instance().lastError();
     EXPECT_EQ(Send(QStringLiteral("close s")), kWaveOk);
-    if (old.isNull())
-        qunsetenv("PULSE_SERVER");
-    else
-        qputenv("PULSE_SERVER", old);
     EXPECT_TRUE(FilesIn(dir.path()).isEmpty());
     EXPECT_TRUE(FilesIn(CacheFolder()).isEmpty());
 }
