@@ -221,13 +221,18 @@ frmRecord::frmRecord()
     row->addStretch(1);
     mnuSource = new QMenu(this);
     auto *sources = new QActionGroup(mnuSource);
-    const std::pair<RecordSource, const char *> kSources[] = {{RecordSource::Piano, "Piano"},
-                                                              {RecordSource::DesktopSound, "Desktop sound"},
-                                                              {RecordSource::Microphone, "Microphone / line in"}};
-    const char *kSourceItems[] = {"mnuSourcePiano", "mnuSourceDesktop", "mnuSourceInput"};
-    for (const auto &[source, caption] : kSources) {
+    struct SourceItem
+    {
+        RecordSource source;
+        const char *caption;
+        const char *name;
+    };
+    const SourceItem kSources[] = {{RecordSource::Piano, "Piano", "mnuSourcePiano"},
+                                   {RecordSource::DesktopSound, "Desktop sound", "mnuSourceDesktop"},
+                                   {RecordSource::Microphone, "Microphone / line in", "mnuSourceInput"}};
+    for (const auto &[source, caption, name] : kSources) {
         QAction *item = mnuSource->addAction(QString::fromLatin1(caption));
-        item->setObjectName(QString::fromLatin1(kSourceItems[static_cast<int>(source)]));
+        item->setObjectName(QString::fromLatin1(name));
         item->setCheckable(true);
         sources->addAction(item);
         mnuSourceItem[static_cast<std::size_t>(source)] = item;

@@ -84,18 +84,12 @@ void Press(QObject *object)
 
 void DeleteDialogs()
 {
-    if (frmVolume::exists())
-        delete frmVolume::instance();
-    if (frmInstrument::exists())
-        delete frmInstrument::instance();
-    if (frmOption::exists())
-        delete frmOption::instance();
-    if (frmAbout::exists())
-        delete frmAbout::instance();
-    if (frmRecord::exists())
-        delete frmRecord::instance();
-    if (frmInput::exists())
-        delete frmInput::instance();
+    DeleteIfThere<frmVolume>();
+    DeleteIfThere<frmInstrument>();
+    DeleteIfThere<frmOption>();
+    DeleteIfThere<frmAbout>();
+    DeleteIfThere<frmRecord>();
+    DeleteIfThere<frmInput>();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 

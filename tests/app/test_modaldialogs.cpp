@@ -21,14 +21,10 @@ namespace {
 
 void DeleteModalDialogs()
 {
-    if (frmVolume::exists())
-        delete frmVolume::instance();
-    if (frmInstrument::exists())
-        delete frmInstrument::instance();
-    if (frmOption::exists())
-        delete frmOption::instance();
-    if (frmAbout::exists())
-        delete frmAbout::instance();
+    DeleteIfThere<frmVolume>();
+    DeleteIfThere<frmInstrument>();
+    DeleteIfThere<frmOption>();
+    DeleteIfThere<frmAbout>();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 

@@ -82,6 +82,14 @@ private:
     bool m_active = false;
 };
 
+// Deletes the one window of its kind, if it was made.
+template <class W>
+void DeleteIfThere()
+{
+    if (W::exists())
+        delete W::instance();
+}
+
 // An environment variable set for as long as this lives, then as it was.
 class EnvironmentValue
 {

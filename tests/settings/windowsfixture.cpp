@@ -33,12 +33,6 @@ public:
     }
 };
 
-template <class W>
-void DeleteIfThere()
-{
-    if (W::exists())
-        delete W::instance();
-}
 
 } // namespace
 
