@@ -6,16 +6,26 @@
 
 namespace {
 
-TEST_F(RecordControl, RecordsTheDesktopsDefaultInputThroughPulseAudio)
+// A server of each test's own: in the test run's shared one, a tone another
+// test plays at the same time would be recorded too.
+class RecordControlOnPulse : public RecordControl
 {
-    if (const QString why = PrivatePulse::missing(); !why.isEmpty())
-        GTEST_SKIP() << why.toStdString();
-    // A server of its own: in the test run's shared one, a tone another test
-    // plays at the same time would be recorded too.
+protected:
+    void SetUp() override
+    {
+        RecordControl::SetUp();
+        if (const QString why = PrivatePulse::missing(); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        ASSERT_EQ(pulse.start().toStdString(), "");
+        SetCaptureFactory(nullptr);
+        SetOutputFactory(nullptr);
+    }
+
     PrivatePulse pulse;
-    ASSERT_EQ(pulse.start().toStdString(), "");
-    SetCaptureFactory(nullptr);
-    SetOutputFactory(nullptr);
+};
+
+TEST_F(RecordControlOnPulse, RecordsTheDesktopsDefaultInputThroughPulseAudio)
+{
     RegWriteString(kKeyRecordOption, QStringLiteral("Source"), QStringLiteral("Microphone"));
 
     // A tone played into the null sink, recorded from its monitor at
@@ -49,22 +59,11 @@ TEST_F(RecordControl, RecordsTheDesktopsDefaultInputThroughPulseAudio)
     EXPECT_NEAR(MedianPitch(wav, from), 880.0, 4.0);
 }
 
-} // namespace
-
-namespace {
-
 // The sound server going away under a playback ends it as Stop would, at
 // once rather than when the count reaches the recording's length; as every
 // failure of the player, it is not reported.
-TEST_F(RecordControl, PlaybackEndsAsStopWouldWhenTheSoundServerGoesAway)
+TEST_F(RecordControlOnPulse, PlaybackEndsAsStopWouldWhenTheSoundServerGoesAway)
 {
-    if (const QString why = PrivatePulse::missing(); !why.isEmpty())
-        GTEST_SKIP() << why.toStdString();
-    PrivatePulse pulse;
-    ASSERT_EQ(pulse.start().toStdString(), "");
-    SetCaptureFactory(nullptr);
-    SetOutputFactory(nullptr);
-
     const QString tone = path(QStringLiteral("tone.wav"));
     ASSERT_TRUE(WriteTone(tone, 440, 44100, 8.0));
     frmRecord *w = window(tone);
