@@ -98,10 +98,7 @@ class Accessible : public ::testing::Test
 protected:
     void SetUp() override
     {
-        SetSynthAudioOutput(false);
-        SetMidiPortSource(ports);
-        MidiDeviceId = 0;
-        OpenCurrentMidiDevice();
+        OpenFirstRecordingPort(ports);
         ASSERT_EQ(MidiResult, 0);
         piano = frmUtama::instance();
         piano->show();

@@ -6,6 +6,7 @@
 // engine.
 
 #include "midi/midisink.h"
+#include "app/kit/globals.h"
 #include "midi/modmidi.h"
 
 #include <QStringList>
@@ -115,4 +116,15 @@ inline std::uint32_t NoteOnMessage(int channel, int note, int velocity)
 inline std::uint32_t NoteOffMessage(int channel, int note)
 {
     return 0x80u + static_cast<std::uint32_t>(channel) + static_cast<std::uint32_t>(note) * 256u;
+}
+
+// The engine's output opened on the first of these ports (device 0), the
+// built-in synthesizer rendering into no sound card should a test turn to it.
+// MidiResult says whether it opened.
+inline void OpenFirstRecordingPort(std::shared_ptr<RecordingPorts> ports)
+{
+    SetSynthAudioOutput(false);
+    SetMidiPortSource(std::move(ports));
+    MidiDeviceId = 0;
+    OpenCurrentMidiDevice();
 }

@@ -22,10 +22,7 @@ class ComputerKeyboard : public ::testing::Test
 protected:
     void SetUp() override
     {
-        SetSynthAudioOutput(false);
-        SetMidiPortSource(ports);
-        MidiDeviceId = 0;
-        OpenCurrentMidiDevice();
+        OpenFirstRecordingPort(ports);
         ASSERT_EQ(MidiResult, 0);
         input->releaseAll();
         input->load();

@@ -26,10 +26,7 @@ class PlayerMessages : public ::testing::Test
 protected:
     void SetUp() override
     {
-        SetSynthAudioOutput(false);
-        SetMidiPortSource(ports);
-        MidiDeviceId = 0;
-        OpenCurrentMidiDevice();
+        OpenFirstRecordingPort(ports);
         ASSERT_EQ(MidiResult, 0);
         ports->log->sent.clear();
     }
