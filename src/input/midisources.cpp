@@ -1,6 +1,7 @@
 #include "input/midisources.h"
 
 #include "audio/jackserver.h"
+#include "midi/rtmidiports.h"
 
 #include <alsa/asoundlib.h>
 #include <jack/jack.h>
@@ -16,8 +17,8 @@ namespace {
 
 // The output engine's RtMidi client; JACK calls a second client of the same
 // name "Ondavel-01" and so on.
-const QString kOwnClient = QStringLiteral("Ondavel");
-const char *const kInputClient = "Ondavel";
+const QString kOwnClient = QString::fromLatin1(kMidiClientName);
+const char *const kInputClient = kMidiClientName;
 const char *const kInputPort = "MIDI Input";
 
 // JACK's ALSA bridges: a2jmidid, and the server's own sequencer driver.

@@ -11,7 +11,7 @@
 
 namespace {
 
-const char *const kClientName = "Ondavel";
+const char *const kClientName = kMidiClientName;
 
 // RtMidi reports through a callback once one is installed, instead of
 // printing and throwing. Warnings (a failed send, a name that could not be

@@ -7,6 +7,10 @@
 
 #include "midi/midisink.h"
 
+// The name the program's MIDI clients go by in the sequencer and in JACK:
+// the output's and the input's, so that the input knows the output's.
+inline constexpr char kMidiClientName[] = "Ondavel";
+
 class RtMidiPortSource final : public MidiPortSource
 {
 public:
