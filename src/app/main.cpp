@@ -58,9 +58,12 @@ void CloseOnSignals()
 constexpr int kHandOverTimeoutMs = 10000;
 
 // Read with an application object that needs no display, so that --help and
-// --version answer anywhere; it is gone before the piano's is made.
+// --version answer anywhere; it is gone before the piano's is made. A start
+// without arguments, the usual one from the desktop, needs none.
 CommandLine ReadOwnCommandLine(int argc, char **argv)
 {
+    if (argc <= 1)
+        return {};
     QCoreApplication core(argc, argv);
     return ReadCommandLine(QCoreApplication::arguments(), QDir::currentPath());
 }
