@@ -92,7 +92,7 @@ int RunStartupChild(int argc, char **argv)
 {
     const std::int64_t entered = MonotonicNs();
     QApplication app(argc, argv);
-    // As the program does: the first frame's pictures and fonts on the other core.
+    // As the program does: the first frame's pictures on the other core.
     QThreadPool::globalInstance()->start(&Artwork::PrepareFirstFrame);
     const std::int64_t appMade = MonotonicNs();
     frmUtama::setExitFunction([] {});

@@ -394,6 +394,36 @@ QImage IconImage(int size)
     return img;
 }
 
+QFont MenuCaptionFont()
+{
+    QFont font(QStringLiteral("Routed Gothic"));
+    font.setPointSizeF(9.75);
+    font.setBold(true);
+    font.setLetterSpacing(QFont::PercentageSpacing, 108);
+    return font;
+}
+
+void PaintLettering(QPainter &p, Lettering kind, const QRect &box, const QString &word)
+{
+    p.save();
+    if (kind == Lettering::MenuCaption) {
+        p.setFont(MenuCaptionFont());
+        p.setPen(QColor::fromRgba(kMenuCaptionColour));
+        p.drawText(QRect(box.topLeft(), QSize(kMenuCaptionRoom, box.height())), Qt::AlignLeft | Qt::AlignVCenter,
+                   word);
+    } else {
+        QFont font(QStringLiteral("Routed Gothic Wide"));
+        font.setPixelSize(9);
+        font.setLetterSpacing(QFont::AbsoluteSpacing, 2.5);
+        p.setFont(font);
+        p.setPen(QColor(40, 20, 8));
+        p.drawText(box.translated(0, 1), Qt::AlignCenter, word);
+        p.setPen(QColor(222, 184, 110));
+        p.drawText(box, Qt::AlignCenter, word);
+    }
+    p.restore();
+}
+
 QIcon ProgramIcon()
 {
     QIcon icon;
@@ -404,12 +434,22 @@ QIcon ProgramIcon()
 
 void PrepareFirstFrame()
 {
-    // In the order the window asks for them: the icon first, in its constructor.
-    IconImages();
+    // In the order the window asks for them: the keys in its constructor, the
+    // window's shape before it shows, then what its first frame paints. The
+    // icon and the pressed keys are only wanted after that frame.
+    WhiteKeyReleased();
+    BlackKeyReleased();
     MainBackground();
     BoardTexture();
+    IconImages();
+    WhiteKeyPressed();
+    BlackKeyPressed();
+}
+
+void LoadFaces()
+{
     // The first text drawn anywhere loads the font database and the faces;
-    // drawn here, the menu labels and the board's inlay find them loaded.
+    // drawn here, a menu opened or a window shown later finds them loaded.
     QImage scratch(64, 16, QImage::Format_ARGB32_Premultiplied);
     QPainter p(&scratch);
     for (const char *face : {"Routed Gothic", "Routed Gothic Wide"}) {

@@ -4,8 +4,10 @@
 // pictures carry extra pixels through their device pixel ratio, as many as
 // the screen needs, so that the stretch onto the key stays sharp).
 
+#include <QFont>
 #include <QIcon>
 #include <QImage>
+#include <QRect>
 
 class QPainter;
 
@@ -27,9 +29,30 @@ inline constexpr int kIconSizes[] = {16, 32, 48, 64, 128, 256};
 QImage IconImage(int size);
 void PaintProgramIcon(QPainter &p, qreal size);
 
-// Paints the pictures and loads the faces that the window's first frame
-// needs; safe on a thread of its own, so that the work runs beside the
-// building of the window rather than before its first frame.
+// The fixed words on the window, in their faces. A menu caption is drawn
+// from the left of its box and centred across its height, as a label draws
+// it, and a label's width only clips it; the maker's name is inlaid centred
+// on its plate, a dark line under gold.
+enum class Lettering { MenuCaption, Nameplate };
+QFont MenuCaptionFont();
+inline constexpr QRgb kMenuCaptionColour = 0xffffffc0;
+void PaintLettering(QPainter &p, Lettering kind, const QRect &box, const QString &word);
+// The box a caption's lettering is made in: as high as its label, and wider
+// than any caption, so that only the label's own edge cuts it.
+inline constexpr int kMenuCaptionHeight = 16;
+inline constexpr int kMenuCaptionRoom = 160;
+// The front rail's plate under the keys, as wide as the board.
+inline constexpr QSize kNameplateSize(497, 12);
+inline constexpr char kNameplateWord[] = "ONDAVEL";
+
+// Paints the pictures that the window's first frame needs; safe on a thread
+// of its own, so that the work runs beside the building of the window rather
+// than before its first frame.
 void PrepareFirstFrame();
+// Loads the font database and the window's faces, which the first frame does
+// without (its words are lettering); on a thread of its own once the frame is
+// shown, so that the first menu opens at once. Loading them beside the
+// building of the window slowed the window itself.
+void LoadFaces();
 
 } // namespace Artwork

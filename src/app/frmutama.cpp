@@ -4,6 +4,7 @@
 #include "app/artwork.h"
 #include "app/frmmenu.h"
 #include "app/keyimage.h"
+#include "app/lettering.h"
 #include "app/pianoinput.h"
 #include "app/kit/captions.h"
 #include "app/kit/globals.h"
@@ -19,6 +20,7 @@
 #include "settings/modlanguage.h"
 #include "settings/settingstable.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -26,6 +28,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <cstdlib>
@@ -85,15 +88,9 @@ protected:
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.drawImage(rect(), Artwork::BoardTexture());
         // The maker's name, inlaid in the front rail below the keys.
-        QFont f(QStringLiteral("Routed Gothic Wide"));
-        f.setPixelSize(9);
-        f.setLetterSpacing(QFont::AbsoluteSpacing, 2.5);
-        p.setFont(f);
-        const QRect plate(0, height() - 15, width(), 12);
-        p.setPen(QColor(40, 20, 8));
-        p.drawText(plate.translated(0, 1), Qt::AlignCenter, QStringLiteral("ONDAVEL"));
-        p.setPen(QColor(222, 184, 110));
-        p.drawText(plate, Qt::AlignCenter, QStringLiteral("ONDAVEL"));
+        Artwork::DrawLettering(p, Artwork::Lettering::Nameplate,
+                               QRect(QPoint(0, height() - 15), QSize(width(), Artwork::kNameplateSize.height())),
+                               QString::fromLatin1(Artwork::kNameplateWord), devicePixelRatioF());
         if (SustainDown())
             paintSustainLamp(p);
     }
@@ -130,6 +127,7 @@ private:
 };
 
 // A menu label: a click with the left or the right button opens its menu.
+// Its caption is lettering of the window's own, in the label's face.
 class MenuLabel : public QLabel
 {
 public:
@@ -137,9 +135,20 @@ public:
         : QLabel(text, parent)
         , m_onClick(std::move(onClick))
     {
+        setFont(Artwork::MenuCaptionFont());
+        QPalette colours = palette();
+        colours.setColor(QPalette::WindowText, QColor::fromRgba(Artwork::kMenuCaptionColour));
+        setPalette(colours);
+        setAttribute(Qt::WA_TranslucentBackground);
+        setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     }
 
 protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        Artwork::DrawLettering(p, Artwork::Lettering::MenuCaption, rect(), text(), devicePixelRatioF());
+    }
     void mousePressEvent(QMouseEvent *e) override
     {
         e->accept();
@@ -197,7 +206,6 @@ frmUtama::frmUtama()
 {
     setObjectName(QStringLiteral("frmUtama"));
     setWindowTitle(QStringLiteral("Piano"));
-    setWindowIcon(Artwork::ProgramIcon());
     setFixedSize(499, 202);
     setAttribute(Qt::WA_OpaquePaintEvent);
 
@@ -242,19 +250,11 @@ frmUtama::frmUtama()
     const QString captions[3] = {QStringLiteral("MENU"), QStringLiteral("TOOL"), QStringLiteral("HELP")};
     const int lefts[3] = {240, 945, 1605};
     const int widths[3] = {615, 600, 630};
-    QFont labelFont(QStringLiteral("Routed Gothic"));
-    labelFont.setPointSizeF(9.75);
-    labelFont.setBold(true);
-    labelFont.setLetterSpacing(QFont::PercentageSpacing, 108);
     // Created from HELP down to MENU so that the stacking order is the layout's.
     for (int k = 2; k >= 0; --k) {
         auto *label = new MenuLabel(captions[k], [this, k] { lblMenu_Click(k); }, this);
         label->setObjectName(QStringLiteral("lblMenu%1").arg(k));
         label->setGeometry(TwipsRect(lefts[k], 240, widths[k], 240));
-        label->setFont(labelFont);
-        label->setAttribute(Qt::WA_TranslucentBackground);
-        label->setStyleSheet(QStringLiteral("color: rgb(255, 255, 192); background: transparent;"));
-        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         lblMenu[static_cast<std::size_t>(k)] = label;
     }
 
@@ -394,12 +394,21 @@ void frmUtama::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.drawImage(0, 0, Artwork::MainBackground());
-    // Once the whole first frame (the keys after the window) is painted, the
-    // synthesizer may load behind it and the MIDI input look for its ports.
+    // Once the whole first frame (the keys after the window) is painted and
+    // the display has drawn it (a round trip), the synthesizer may load
+    // behind it and the MIDI input look for its ports: started sooner, they
+    // take the display server's time while it still draws the frame.
     if (std::exchange(m_firstFrame, false)) {
         QTimer::singleShot(0, this, [this] {
+            QApplication::sync();
+            // The icon goes to the window manager after the frame: its
+            // pictures, up to 256 pixels square, would go before it. Every
+            // window of the program takes it.
+            QApplication::setWindowIcon(Artwork::ProgramIcon());
             LetBackgroundOpensStart();
             m_input->firstFrameShown();
+            // The faces are only wanted when a menu or another window opens.
+            QTimer::singleShot(250, this, [] { QThreadPool::globalInstance()->start(&Artwork::LoadFaces); });
         });
     }
 }
