@@ -42,7 +42,8 @@ public:
         double restAfterSeconds = 3.0;
     };
 
-    // Opens and starts a stream, or returns null with the reason in `error`.
+    // Opens and starts a stream (through the sound module, loaded now if it
+    // is not yet), or returns null with the reason in `error`.
     static std::unique_ptr<SynthStream> open(const Request &request, QString &error);
 
     virtual ~SynthStream() = default;
@@ -66,6 +67,10 @@ public:
     virtual QString lostReason() const = 0;
 };
 
-// libpulse's stream, when a PulseAudio server answers; null otherwise, with
-// the reason in `error`.
+// The sound module's maker of streams, which SynthStream::open asks.
+inline constexpr char kOpenSynthStreamSymbol[] = "ondavel_sound_open_synth_stream";
+using OpenSynthStreamFunction = std::unique_ptr<SynthStream>(const SynthStream::Request &, QString &);
+
+// In the sound module: libpulse's stream, when a PulseAudio server answers;
+// null otherwise, with the reason in `error`.
 std::unique_ptr<SynthStream> OpenPulseSynthStream(const SynthStream::Request &request, QString &error);

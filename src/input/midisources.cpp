@@ -2,6 +2,7 @@
 
 #include "audio/jackserver.h"
 #include "midi/rtmidiports.h"
+#include "app/kit/soundmodule.h"
 
 #include <alsa/asoundlib.h>
 #include <jack/jack.h>
@@ -12,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <type_traits>
 
 namespace {
 
@@ -45,25 +47,26 @@ struct SeqDeleter
 
 void quietAlsa(const char *, int, const char *, int, const char *, ...) {}
 
-} // namespace
-
-std::int64_t MonotonicNanoseconds()
+class SequencerAndJackSources final : public MidiSourceLister
 {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return std::int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
+public:
+    ~SequencerAndJackSources() override { closeJack(); }
 
-struct MidiSourceList::Impl
-{
+    QList<MidiSource> list() override
+    {
+        QList<MidiSource> sources;
+        listAlsa(sources);
+        listJack(sources);
+        return sources;
+    }
+
+private:
     std::unique_ptr<snd_seq_t, SeqDeleter> seq;
     bool seqTried = false;
 
     jack_client_t *jack = nullptr;
     std::atomic<bool> jackGone{false};
     std::chrono::steady_clock::time_point nextJackTry{};
-
-    ~Impl() { closeJack(); }
 
     void closeJack()
     {
@@ -72,7 +75,7 @@ struct MidiSourceList::Impl
         jack = nullptr;
     }
 
-    static void onJackShutdown(void *self) { static_cast<Impl *>(self)->jackGone = true; }
+    static void onJackShutdown(void *self) { static_cast<SequencerAndJackSources *>(self)->jackGone = true; }
 
     void listAlsa(QList<MidiSource> &sources)
     {
@@ -135,7 +138,7 @@ struct MidiSourceList::Impl
             jack = jack_client_open("Ondavel Ports", JackNoStartServer, &status);
             if (!jack)
                 return;
-            jack_on_shutdown(jack, &Impl::onJackShutdown, this);
+            jack_on_shutdown(jack, &SequencerAndJackSources::onJackShutdown, this);
         }
         const char **ports = jack_get_ports(jack, nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput);
         if (!ports)
@@ -156,23 +159,6 @@ struct MidiSourceList::Impl
     }
 };
 
-MidiSourceList::MidiSourceList()
-    : d(std::make_unique<Impl>())
-{
-}
-
-MidiSourceList::~MidiSourceList() = default;
-
-QList<MidiSource> MidiSourceList::list()
-{
-    QList<MidiSource> sources;
-    d->listAlsa(sources);
-    d->listJack(sources);
-    return sources;
-}
-
-namespace {
-
 struct InputErrors
 {
     std::atomic<bool> failed{false};
@@ -185,62 +171,65 @@ void collectInputError(RtMidiError::Type type, const std::string &, void *user)
     static_cast<InputErrors *>(user)->failed = true;
 }
 
-} // namespace
-
-struct MidiSourceConnection::Impl
+class RtMidiSourceConnection final : public MidiSourceConnection
 {
-    InputErrors errors;
-    Deliver deliver;
-    std::unique_ptr<RtMidiIn> in;
+public:
+    ~RtMidiSourceConnection() override
+    {
+        if (!in)
+            return;
+        try {
+            in->cancelCallback();
+            in->closePort();
+        } catch (const RtMidiError &) {
+        }
+    }
 
     static void onMessage(double, std::vector<unsigned char> *message, void *self)
     {
         if (message && !message->empty())
-            static_cast<Impl *>(self)->deliver(*message, MonotonicNanoseconds());
+            static_cast<RtMidiSourceConnection *>(self)->deliver(*message, MonotonicNanoseconds());
     }
+
+    InputErrors errors;
+    Deliver deliver;
+    std::unique_ptr<RtMidiIn> in;
 };
 
-MidiSourceConnection::MidiSourceConnection()
-    : d(std::make_unique<Impl>())
-{
-}
+} // namespace
 
-MidiSourceConnection::~MidiSourceConnection()
+ONDAVEL_SOUND_EXPORT std::unique_ptr<MidiSourceLister> ondavel_sound_make_midi_source_lister()
 {
-    if (!d->in)
-        return;
-    try {
-        d->in->cancelCallback();
-        d->in->closePort();
-    } catch (const RtMidiError &) {
-    }
+    return std::make_unique<SequencerAndJackSources>();
 }
+static_assert(std::is_same_v<decltype(ondavel_sound_make_midi_source_lister), MakeMidiSourceListerFunction>);
 
-std::unique_ptr<MidiSourceConnection> MidiSourceConnection::open(const MidiSource &source, Deliver deliver)
+ONDAVEL_SOUND_EXPORT std::unique_ptr<MidiSourceConnection>
+ondavel_sound_open_midi_source(const MidiSource &source, MidiSourceConnection::Deliver deliver)
 {
     const RtMidi::Api api = source.kind == MidiSource::Kind::Alsa ? RtMidi::LINUX_ALSA : RtMidi::UNIX_JACK;
-    std::unique_ptr<MidiSourceConnection> c(new MidiSourceConnection);
-    c->d->deliver = std::move(deliver);
+    auto c = std::make_unique<RtMidiSourceConnection>();
+    c->deliver = std::move(deliver);
     try {
-        c->d->in = std::make_unique<RtMidiIn>(api, kInputClient);
-        c->d->in->setErrorCallback(&collectInputError, &c->d->errors);
+        c->in = std::make_unique<RtMidiIn>(api, kInputClient);
+        c->in->setErrorCallback(&collectInputError, &c->errors);
         // RtMidi names an ALSA port "client:port C:P"; a JACK one by its
         // full name.
         const QString suffix = source.kind == MidiSource::Kind::Alsa ? QLatin1Char(' ') + source.address : source.address;
         const std::string wanted = suffix.toStdString();
-        const unsigned int count = c->d->in->getPortCount();
+        const unsigned int count = c->in->getPortCount();
         for (unsigned int i = 0; i < count; ++i) {
-            const std::string name = c->d->in->getPortName(i);
+            const std::string name = c->in->getPortName(i);
             const bool match = source.kind == MidiSource::Kind::Alsa
                 ? name.size() >= wanted.size() && name.compare(name.size() - wanted.size(), wanted.size(), wanted) == 0
                 : name == wanted;
             if (!match)
                 continue;
             // Sysex, clock and active sensing are of no use to a player.
-            c->d->in->ignoreTypes(true, true, true);
-            c->d->in->setCallback(&Impl::onMessage, c->d.get());
-            c->d->in->openPort(i, kInputPort);
-            if (c->d->errors.failed || !c->d->in->isPortOpen())
+            c->in->ignoreTypes(true, true, true);
+            c->in->setCallback(&RtMidiSourceConnection::onMessage, c.get());
+            c->in->openPort(i, kInputPort);
+            if (c->errors.failed || !c->in->isPortOpen())
                 return nullptr;
             return c;
         }
@@ -248,3 +237,4 @@ std::unique_ptr<MidiSourceConnection> MidiSourceConnection::open(const MidiSourc
     }
     return nullptr;
 }
+static_assert(std::is_same_v<decltype(ondavel_sound_open_midi_source), OpenMidiSourceFunction>);

@@ -6,9 +6,13 @@
 // client the output engine opens as "Ondavel"), so nothing we send comes back.
 // Listing is cheap (a walk over the sequencer's clients, one request to the
 // JACK server) and is what the input engine polls for ports that come and go.
+// The sound module does the listing and the connecting; without it there are
+// no sources.
 
 #include <QList>
 #include <QString>
+
+#include <time.h>
 
 #include <cstdint>
 #include <functional>
@@ -36,6 +40,14 @@ struct MidiSource
     }
 };
 
+// What the sound module lists the sources with.
+class MidiSourceLister
+{
+public:
+    virtual ~MidiSourceLister() = default;
+    virtual QList<MidiSource> list() = 0;
+};
+
 class MidiSourceList
 {
 public:
@@ -48,8 +60,7 @@ public:
     QList<MidiSource> list();
 
 private:
-    struct Impl;
-    std::unique_ptr<Impl> d;
+    std::unique_ptr<MidiSourceLister> m_lister;
 };
 
 // One open source: RtMidi's input, connected to the source, delivering each
@@ -61,12 +72,21 @@ public:
     using Deliver = std::function<void(const std::vector<unsigned char> &bytes, std::int64_t arrivedNs)>;
     // Null when the source is gone or refuses the connection.
     static std::unique_ptr<MidiSourceConnection> open(const MidiSource &source, Deliver deliver);
-    ~MidiSourceConnection();
+    virtual ~MidiSourceConnection() = default;
 
-private:
-    MidiSourceConnection();
-    struct Impl;
-    std::unique_ptr<Impl> d;
+protected:
+    MidiSourceConnection() = default;
 };
 
-std::int64_t MonotonicNanoseconds();
+// The sound module's makers of the two.
+inline constexpr char kMakeMidiSourceListerSymbol[] = "ondavel_sound_make_midi_source_lister";
+using MakeMidiSourceListerFunction = std::unique_ptr<MidiSourceLister>();
+inline constexpr char kOpenMidiSourceSymbol[] = "ondavel_sound_open_midi_source";
+using OpenMidiSourceFunction = std::unique_ptr<MidiSourceConnection>(const MidiSource &, MidiSourceConnection::Deliver);
+
+inline std::int64_t MonotonicNanoseconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return std::int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}

@@ -83,7 +83,7 @@ void sendAllOwed(MidiSink *out, std::map<Key, std::vector<std::uint32_t>> &owed)
 std::shared_ptr<MidiPortSource> portSource()
 {
     if (!s_portSource)
-        s_portSource = std::make_shared<RtMidiPortSource>();
+        s_portSource = MakeRtMidiPortSource();
     return s_portSource;
 }
 

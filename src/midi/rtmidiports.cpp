@@ -2,12 +2,14 @@
 
 #include "audio/jackserver.h"
 #include "midi/modmidi.h"
+#include "app/kit/soundmodule.h"
 
 #include <rtmidi/RtMidi.h>
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <type_traits>
 
 namespace {
 
@@ -114,7 +116,12 @@ private:
     std::unique_ptr<RtMidiOut> m_out;
 };
 
-} // namespace
+class RtMidiPortSource final : public MidiPortSource
+{
+public:
+    QStringList portNames() override;
+    std::unique_ptr<MidiSink> open(std::int32_t deviceNumber, std::int32_t &rc) override;
+};
 
 QStringList RtMidiPortSource::portNames()
 {
@@ -158,3 +165,11 @@ std::unique_ptr<MidiSink> RtMidiPortSource::open(std::int32_t deviceNumber, std:
     }
     return nullptr;
 }
+
+} // namespace
+
+ONDAVEL_SOUND_EXPORT std::unique_ptr<MidiPortSource> ondavel_sound_make_midi_ports()
+{
+    return std::make_unique<RtMidiPortSource>();
+}
+static_assert(std::is_same_v<decltype(ondavel_sound_make_midi_ports), MakeMidiPortsFunction>);

@@ -11,9 +11,9 @@
 // the output's and the input's, so that the input knows the output's.
 inline constexpr char kMidiClientName[] = "Ondavel";
 
-class RtMidiPortSource final : public MidiPortSource
-{
-public:
-    QStringList portNames() override;
-    std::unique_ptr<MidiSink> open(std::int32_t deviceNumber, std::int32_t &rc) override;
-};
+// The ports, listed and opened by the sound module; with no module, none.
+std::unique_ptr<MidiPortSource> MakeRtMidiPortSource();
+
+// The sound module's maker of the port source.
+inline constexpr char kMakeMidiPortsSymbol[] = "ondavel_sound_make_midi_ports";
+using MakeMidiPortsFunction = std::unique_ptr<MidiPortSource>();

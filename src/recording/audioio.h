@@ -2,8 +2,8 @@
 
 // The two ends of the wave device that touch sound hardware: an input that
 // captures frames and an output that plays them. The desktop's default devices
-// (through RtAudio) serve unless a factory is set; tests and benchmarks set
-// generated stand-ins, so that no sound card is needed.
+// (the sound module's, through RtAudio) serve unless a factory is set; tests
+// and benchmarks set generated stand-ins, so that no sound card is needed.
 
 #include <QString>
 
@@ -67,3 +67,13 @@ void SetOutputFactory(OutputFactory factory);
 bool HasCaptureFactory();
 std::unique_ptr<CaptureSource> MakeCaptureSource();
 std::unique_ptr<AudioOutput> MakeAudioOutput();
+
+// The sound module's makers of the desktop's default input and output.
+inline constexpr char kMakeDesktopCaptureSymbol[] = "ondavel_sound_make_desktop_capture";
+using MakeDesktopCaptureFunction = std::unique_ptr<CaptureSource>();
+inline constexpr char kMakeDesktopOutputSymbol[] = "ondavel_sound_make_desktop_output";
+using MakeDesktopOutputFunction = std::unique_ptr<AudioOutput>();
+
+// The input the sound module's maker `symbol` (of that type) makes; without
+// the module, one whose open says why there is none.
+std::unique_ptr<CaptureSource> MakeSoundModuleCapture(const char *symbol);

@@ -1,5 +1,7 @@
 #include "recording/capturesources.h"
 
+#include "app/kit/soundmodule.h"
+
 std::unique_ptr<CaptureSource> MakeCaptureSource(RecordSource source)
 {
     if (HasCaptureFactory())
@@ -13,4 +15,15 @@ std::unique_ptr<CaptureSource> MakeCaptureSource(RecordSource source)
         break;
     }
     return MakeCaptureSource();
+}
+
+std::unique_ptr<CaptureSource> MakeDesktopSoundCapture()
+{
+    return MakeSoundModuleCapture(kMakeDesktopSoundCaptureSymbol);
+}
+
+QString DefaultOutputMonitor(QString &error)
+{
+    auto *monitor = SoundModule<DefaultOutputMonitorFunction>(kDefaultOutputMonitorSymbol, &error);
+    return monitor ? monitor(error) : QString();
 }

@@ -30,9 +30,14 @@ std::unique_ptr<CaptureSource> MakeCaptureSource(RecordSource source);
 std::unique_ptr<CaptureSource> MakeSynthCapture();
 
 // The monitor of the desktop's default output, through PulseAudio (which
-// PipeWire desktops serve as well).
+// PipeWire desktops serve as well); the sound module's.
 std::unique_ptr<CaptureSource> MakeDesktopSoundCapture();
 
 // The name of the default output's monitor as the sound server gives it, or
 // an empty text with what failed in `error`.
 QString DefaultOutputMonitor(QString &error);
+
+// The sound module's makers of the two.
+inline constexpr char kMakeDesktopSoundCaptureSymbol[] = "ondavel_sound_make_desktop_sound_capture";
+inline constexpr char kDefaultOutputMonitorSymbol[] = "ondavel_sound_default_output_monitor";
+using DefaultOutputMonitorFunction = QString(QString &);

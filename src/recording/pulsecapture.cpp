@@ -1,5 +1,7 @@
 #include "recording/capturesources.h"
 
+#include "app/kit/soundmodule.h"
+
 #include <QCoreApplication>
 
 #include <pulse/pulseaudio.h>
@@ -10,6 +12,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -438,12 +441,13 @@ private:
 
 } // namespace
 
-std::unique_ptr<CaptureSource> MakeDesktopSoundCapture()
+ONDAVEL_SOUND_EXPORT std::unique_ptr<CaptureSource> ondavel_sound_make_desktop_sound_capture()
 {
     return std::make_unique<DesktopSoundCapture>();
 }
+static_assert(std::is_same_v<decltype(ondavel_sound_make_desktop_sound_capture), MakeDesktopCaptureFunction>);
 
-QString DefaultOutputMonitor(QString &error)
+ONDAVEL_SOUND_EXPORT QString ondavel_sound_default_output_monitor(QString &error)
 {
     PulseConnection server;
     error = server.connect();
@@ -452,3 +456,4 @@ QString DefaultOutputMonitor(QString &error)
     PulseConnection::Lock lock(server.loop());
     return server.defaultMonitor(error);
 }
+static_assert(std::is_same_v<decltype(ondavel_sound_default_output_monitor), DefaultOutputMonitorFunction>);

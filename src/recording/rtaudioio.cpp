@@ -1,12 +1,14 @@
 #include "recording/audioio.h"
 
 #include "audio/desktopaudio.h"
+#include "app/kit/soundmodule.h"
 
 #include <QCoreApplication>
 
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -189,32 +191,16 @@ private:
     bool m_started = false;
 };
 
-CaptureFactory s_captureFactory;
-OutputFactory s_outputFactory;
-
 } // namespace
 
-void SetCaptureFactory(CaptureFactory factory)
+ONDAVEL_SOUND_EXPORT std::unique_ptr<CaptureSource> ondavel_sound_make_desktop_capture()
 {
-    s_captureFactory = std::move(factory);
+    return std::make_unique<DesktopCapture>();
 }
+static_assert(std::is_same_v<decltype(ondavel_sound_make_desktop_capture), MakeDesktopCaptureFunction>);
 
-bool HasCaptureFactory()
+ONDAVEL_SOUND_EXPORT std::unique_ptr<AudioOutput> ondavel_sound_make_desktop_output()
 {
-    return static_cast<bool>(s_captureFactory);
+    return std::make_unique<DesktopOutput>();
 }
-
-void SetOutputFactory(OutputFactory factory)
-{
-    s_outputFactory = std::move(factory);
-}
-
-std::unique_ptr<CaptureSource> MakeCaptureSource()
-{
-    return s_captureFactory ? s_captureFactory() : std::make_unique<DesktopCapture>();
-}
-
-std::unique_ptr<AudioOutput> MakeAudioOutput()
-{
-    return s_outputFactory ? s_outputFactory() : std::make_unique<DesktopOutput>();
-}
+static_assert(std::is_same_v<decltype(ondavel_sound_make_desktop_output), MakeDesktopOutputFunction>);

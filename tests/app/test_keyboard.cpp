@@ -1,6 +1,7 @@
 #include "app/frmutama.h"
 #include "exitstandin.h"
 #include "app/kit/globals.h"
+#include "app/kit/soundmodule.h"
 #include "app/keyimage.h"
 #include "midi/modmidi.h"
 #include "recordingports.h"
@@ -8,6 +9,7 @@
 #include "testsupport.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
 #include <QWindow>
@@ -189,6 +191,24 @@ TEST(StartUp, SavedSettingsTakeEffect)
     ASSERT_TRUE(frmUtama::instance()->Form_Load());
     frmUtama::instance()->imgTuts_MouseDown(0, 1, 0, 0, 0);
     EXPECT_EQ(ports->messages(), (std::vector<std::uint32_t>{0xB3, 0x20B3, 0x18C3, NoteOnMessage(3, 50, 100)}));
+}
+
+// The sound systems' libraries are the sound module's, loaded behind the
+// first frame: by the synthesizer's stream as it opens there.
+TEST(StartUp, TheSoundSystemsLoadOnlyBehindTheFirstFrame)
+{
+    TempSettings settings;
+    ErrorBoxCatcher boxes;
+    const ExitStandIn exit([] {});
+    SetSynthAudioOutput(true);
+    SetSynthOpensInBackground(true);
+    const auto restore = qScopeGuard([] {
+        CloseMidiDevice();
+        SetSynthOpensInBackground(false);
+    });
+    ASSERT_TRUE(frmUtama::instance()->Form_Load());
+    EXPECT_FALSE(SoundModuleLoaded());
+    EXPECT_TRUE(QTest::qWaitFor([] { return SoundModuleLoaded(); }, 10000));
 }
 
 TEST(StartUp, ASecondInstanceEndsSilently)

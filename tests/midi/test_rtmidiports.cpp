@@ -46,9 +46,9 @@ TEST(RtMidiPorts, MissingSequencerOrServerListsNothingAndSaysNothing)
     QStringList names;
     std::int32_t rc = 0;
     const std::string said = stderrOf([&] {
-        RtMidiPortSource ports;
-        names = ports.portNames();
-        ports.open(names.size() + 5, rc);
+        const auto ports = MakeRtMidiPortSource();
+        names = ports->portNames();
+        ports->open(names.size() + 5, rc);
     });
     EXPECT_EQ(said, "");
     EXPECT_EQ(rc, kMidiErrBadDeviceId);

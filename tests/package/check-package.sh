@@ -32,7 +32,7 @@ depends=$(field Depends)
 names=$(tr ',|' '\n\n' <<<"$depends" | sed 's/^ *//; s/ .*//')
 # From the binary (shlibdeps) and by name: FluidSynth, the SoundFont, the
 # platform plugins, the fonts.
-for dep in libc6 libstdc++6 libqt6core6 libqt6widgets6 libfluidsynth3 libsndfile1 libsqlite3-0 librtmidi6 \
+for dep in libc6 libstdc++6 libqt6core6 libqt6widgets6 libfluidsynth3 libsndfile1 libsqlite3-0 librtmidi6 librtaudio6 \
   fluid-soundfont-gm qt6-qpa-plugins fonts-dejavu-core fonts-dejavu-extra fonts-liberation fonts-routed-gothic \
   fonts-roboto-slab fonts-urw-base35 fonts-comic-neue; do
   grep -qxF "$dep" <<<"$names" || fail "Depends lacks $dep: $depends"
@@ -44,6 +44,7 @@ dpkg-deb -c "$deb" | sed -E 's/^(\S+)\s+\S+\s+\S+\s+\S+\s+\S+\s+/\1 /' | tee "$o
 files=$(grep -v '^d' "$out/contents" | cut -d' ' -f2-)
 expected=(
   ./usr/bin/ondavel
+  ./usr/lib/ondavel/ondavel-sound.so
   ./usr/share/applications/org.plunvex.Ondavel.desktop
   ./usr/share/metainfo/org.plunvex.Ondavel.metainfo.xml
   ./usr/share/mime/packages/org.plunvex.Ondavel.xml
@@ -71,5 +72,10 @@ file "$out/root/usr/bin/ondavel" | grep -q ', stripped' || fail "the program is 
 # FluidSynth and the libraries it brings are loaded when the synthesizer opens,
 # behind the first frame, not before the window shows.
 ! objdump -p "$out/root/usr/bin/ondavel" | grep -q 'NEEDED.*libfluidsynth' || fail "the program links FluidSynth at start-up"
+# So are the sound systems' libraries, in the sound module beside it.
+! objdump -p "$out/root/usr/bin/ondavel" | grep -Eq 'NEEDED.*lib(rtaudio|rtmidi|pulse|jack|asound)' \
+  || fail "the program links a sound system's library at start-up"
+objdump -p "$out/root/usr/lib/ondavel/ondavel-sound.so" | grep -q 'NEEDED.*librtaudio' || fail "the sound module is not whole"
+file "$out/root/usr/lib/ondavel/ondavel-sound.so" | grep -q ', stripped' || fail "the sound module is not stripped"
 [ "$("$out/root/usr/bin/ondavel" --version)" = "Ondavel $version" ] || fail "the packaged program's version differs"
 echo "ondavel_${version}_${arch}.deb is whole"
