@@ -110,9 +110,12 @@ int RunStartupChild(int argc, char **argv)
     ShapeWindow(w, Artwork::MainBackground(), qRgb(0, 0, 0));
     RefreshTwipsPerPixel(w);
     const std::int64_t shaped = MonotonicNs();
+    // Shown once the first frame is drawn, before what waits for it.
+    std::int64_t shown = 0;
+    QObject::connect(w, &frmUtama::firstFrameShown, [&shown] { shown = MonotonicNs(); });
     w->show();
-    WaitUntilExposed(w);
-    const std::int64_t shown = MonotonicNs();
+    while (shown == 0)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const long peakShown = PeakMemoryKb();
 
     // The program's first key press also brings the Note View into being.

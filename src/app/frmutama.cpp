@@ -401,6 +401,7 @@ void frmUtama::paintEvent(QPaintEvent *)
     if (std::exchange(m_firstFrame, false)) {
         QTimer::singleShot(0, this, [this] {
             QApplication::sync();
+            emit firstFrameShown();
             // The icon goes to the window manager after the frame: its
             // pictures, up to 256 pixels square, would go before it. Every
             // window of the program takes it.

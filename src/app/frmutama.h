@@ -72,6 +72,11 @@ public:
     // label's bottom-left corner.
     QPoint menuPosition(int k) const;
 
+signals:
+    // The window's first frame is painted and the display has drawn it;
+    // what waited for it starts right after.
+    void firstFrameShown();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
