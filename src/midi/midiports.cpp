@@ -5,7 +5,6 @@
 
 namespace {
 
-// Without the sound module there are no external ports to list or open.
 class NoPorts final : public MidiPortSource
 {
 public:
@@ -23,5 +22,10 @@ std::unique_ptr<MidiPortSource> MakeRtMidiPortSource()
 {
     if (auto *make = SoundModule<MakeMidiPortsFunction>(kMakeMidiPortsSymbol))
         return make();
+    return MakeNoMidiPorts();
+}
+
+std::unique_ptr<MidiPortSource> MakeNoMidiPorts()
+{
     return std::make_unique<NoPorts>();
 }

@@ -13,6 +13,8 @@ inline constexpr char kMidiClientName[] = "Ondavel";
 
 // The ports, listed and opened by the sound module; with no module, none.
 std::unique_ptr<MidiPortSource> MakeRtMidiPortSource();
+// A source without ports: every device number is out of range.
+std::unique_ptr<MidiPortSource> MakeNoMidiPorts();
 
 // The sound module's maker of the port source.
 inline constexpr char kMakeMidiPortsSymbol[] = "ondavel_sound_make_midi_ports";

@@ -7,6 +7,7 @@
 #include "midi/frmvolume.h"
 #include "midi/midisink.h"
 #include "midi/modmidi.h"
+#include "midi/rtmidiports.h"
 #include "notes/frmnote.h"
 #include "recording/frmrecord.h"
 #include "settings/frmoption.h"
@@ -22,17 +23,6 @@
 
 namespace {
 
-class NoPorts final : public MidiPortSource
-{
-public:
-    QStringList portNames() override { return {}; }
-    std::unique_ptr<MidiSink> open(std::int32_t, std::int32_t &rc) override
-    {
-        rc = kMidiErrBadDeviceId;
-        return nullptr;
-    }
-};
-
 
 } // namespace
 
@@ -42,7 +32,7 @@ void WindowsTest::SetUp()
     // language applied before them.
     InstallLanguage();
     SetSynthAudioOutput(false);
-    ports = std::make_shared<NoPorts>();
+    ports = MakeNoMidiPorts();
     SetMidiPortSource(ports);
     DestroyAllWindows();
 }
