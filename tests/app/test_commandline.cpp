@@ -3,8 +3,10 @@
 #include "testsupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -105,4 +107,42 @@ TEST(CommandLine, FilesBecomeAbsolutePathsInTheirOrder)
     const CommandLine none = ReadCommandLine({QStringLiteral("ondavel")}, QStringLiteral("/"));
     EXPECT_TRUE(none.run);
     EXPECT_TRUE(none.files.isEmpty());
+}
+
+// A copy of the program alone, without the sound module beside it (a broken
+// install), still starts: its output cannot open, which it says as it does
+// for any output that cannot, with the reason on stderr, and it goes on and
+// ends as it always does.
+TEST(SoundModule, APianoWithoutItStillStartsAndSaysWhy)
+{
+    QTemporaryDir folders;
+    ASSERT_TRUE(QDir().mkpath(folders.filePath(QStringLiteral("bin"))));
+    const QString alone = folders.filePath(QStringLiteral("bin/ondavel"));
+    ASSERT_TRUE(QFile::copy(kProgram, alone));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    for (const char *name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"}) {
+        const QString folder = folders.filePath(QString::fromLatin1(name));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        env.insert(QString::fromLatin1(name), folder);
+    }
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(alone, {});
+    ASSERT_TRUE(p.waitForStarted(5000));
+    QString err;
+    const bool said = QTest::qWaitFor(
+        [&] {
+            err += QString::fromLocal8Bit(p.readAllStandardError());
+            return err.contains(QStringLiteral("The sound module could not be loaded"));
+        },
+        20000);
+    EXPECT_TRUE(said) << err.toStdString();
+    QTest::qWait(300);
+    EXPECT_EQ(p.state(), QProcess::Running) << err.toStdString();
+    p.terminate();
+    ASSERT_TRUE(p.waitForFinished(10000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
 }
