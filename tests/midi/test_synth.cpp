@@ -5,7 +5,7 @@
 #include "midi/modmidi.h"
 #include "midi/synthoutput.h"
 #include "privatepulse.h"
-#include "spectrum.h"
+#include "fourier.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -7,7 +7,7 @@
 #include <QFile>
 #include <QString>
 
-#include "spectrum.h"
+#include "fourier.h"
 
 #include <sndfile.h>
 
