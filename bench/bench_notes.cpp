@@ -21,7 +21,7 @@ NoteLayoutMetrics ViewMetrics()
 {
     NoteLayoutMetrics m;
     m.advance.fill(11);
-    for (int key = 0; key < kNoteKeyCount; ++key)
+    for (int key = 0; key < kPianoKeyCount; ++key)
         m.advance[SymbolOfKey(key)[0].unicode()] = 25;
     m.advance[u' '] = 7;
     m.advance[u'\t'] = 28;
@@ -67,7 +67,7 @@ void BM_AppendKeySymbol(benchmark::State &state)
         laid->layout.update();
         const std::size_t line = laid->layout.lineOf(laid->note.length());
         benchmark::DoNotOptimize(laid->layout.xOf(line, laid->note.length()));
-        key = (key + 7) % kNoteKeyCount;
+        key = (key + 7) % kPianoKeyCount;
     }
     state.counters["lines_at_end"] = static_cast<double>(laid->layout.lineCount());
 }

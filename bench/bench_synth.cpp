@@ -220,10 +220,15 @@ private:
 };
 
 // A PulseAudio of the benchmark's own, so that its processor time can be read
-// and no other client's sound counts; null (the benchmark skipped) when none
-// can be started here.
+// and no other client's sound counts, for a synthesizer to play into; null
+// (the benchmark skipped) when none can be started here or there is no
+// SoundFont to play.
 std::unique_ptr<PrivatePulse> StartOwnPulse(benchmark::State &state)
 {
+    if (FindSoundFont().isEmpty()) {
+        state.SkipWithError("no General MIDI SoundFont installed");
+        return nullptr;
+    }
     if (const QString why = PrivatePulse::missing(); !why.isEmpty()) {
         state.SkipWithError(why.toStdString().c_str());
         return nullptr;
@@ -296,10 +301,6 @@ private:
 void BM_PressToFirstSample(benchmark::State &state)
 {
     const bool resting = state.range(0) != 0;
-    if (FindSoundFont().isEmpty()) {
-        state.SkipWithError("no General MIDI SoundFont installed");
-        return;
-    }
     const auto pulse = StartOwnPulse(state);
     if (!pulse)
         return;
@@ -401,10 +402,6 @@ double CpuSecondsOf(qint64 pid)
 void BM_IdleCost(benchmark::State &state)
 {
     const bool rests = state.range(0) != 0;
-    if (FindSoundFont().isEmpty()) {
-        state.SkipWithError("no General MIDI SoundFont installed");
-        return;
-    }
     const auto pulse = StartOwnPulse(state);
     if (!pulse)
         return;

@@ -12,7 +12,7 @@ inline QString NoteSession(int tokens)
     text.reserve(tokens * 2);
     for (int i = 0; i < tokens; ++i) {
         text += u' ';
-        text += SymbolOfKey(i % kNoteKeyCount);
+        text += SymbolOfKey(i % kPianoKeyCount);
     }
     return text;
 }

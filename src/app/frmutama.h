@@ -20,7 +20,7 @@ class frmUtama : public QWidget, public KeyboardPort
 {
     Q_OBJECT
 public:
-    static constexpr int kKeyCount = kNoteKeyCount;
+    static constexpr int kKeyCount = kPianoKeyCount;
 
     // The one main window; created (not loaded, not shown) on first call.
     static frmUtama *instance();

@@ -50,7 +50,7 @@ QRectF InputPiano::keyRect(int key) const
 int InputPiano::keyAt(QPointF point) const
 {
     for (int pass = 0; pass < 2; ++pass) {
-        for (int k = 0; k < kNoteKeyCount; ++k) {
+        for (int k = 0; k < kPianoKeyCount; ++k) {
             if (IsBlackKey(k) == (pass == 0) && keyRect(k).contains(point))
                 return k;
         }
@@ -64,7 +64,7 @@ void InputPiano::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.setRenderHint(QPainter::Antialiasing);
     for (int pass = 0; pass < 2; ++pass) {
-        for (int k = 0; k < kNoteKeyCount; ++k) {
+        for (int k = 0; k < kPianoKeyCount; ++k) {
             if (IsBlackKey(k) != (pass == 1))
                 continue;
             const QRectF r = keyRect(k);

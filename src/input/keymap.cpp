@@ -1,5 +1,6 @@
 #include "input/keymap.h"
 
+#include "app/kit/keyboardport.h"
 #include "settings/settingstable.h"
 
 #include <QStringList>
@@ -8,7 +9,6 @@
 
 namespace {
 
-constexpr int kKeys = 41;
 constexpr KeyCode kLowestCode = 9;
 constexpr KeyCode kHighestCode = 255;
 
@@ -65,7 +65,7 @@ std::optional<KeyMap> KeyMap::fromText(const QString &text)
         if (!codeOk || !keyOk || !validCode(code) || map.m_keys.count(static_cast<KeyCode>(code)))
             return std::nullopt;
         // Octave keys are not known yet; they are checked as the map loads.
-        if (code == kEscapeKeyCode || code == kSpaceKeyCode || key < 0 || key >= kKeys)
+        if (code == kEscapeKeyCode || code == kSpaceKeyCode || key < 0 || key >= kPianoKeyCount)
             return std::nullopt;
         map.m_keys[static_cast<KeyCode>(code)] = key;
     }
@@ -92,7 +92,7 @@ int KeyMap::playedKey(KeyCode code) const
     if (key < 0)
         return -1;
     const int played = key + 12 * m_octave;
-    return played >= 0 && played < kKeys ? played : -1;
+    return played >= 0 && played < kPianoKeyCount ? played : -1;
 }
 
 QList<KeyCode> KeyMap::codesPlaying(int key) const
@@ -112,7 +112,7 @@ bool KeyMap::isReserved(KeyCode code) const
 
 bool KeyMap::assign(KeyCode code, int key)
 {
-    if (isReserved(code) || !validCode(code) || key < 0 || key >= kKeys)
+    if (isReserved(code) || !validCode(code) || key < 0 || key >= kPianoKeyCount)
         return false;
     m_keys[code] = key;
     clampOctave();
@@ -129,7 +129,7 @@ int KeyMap::lowestOctave() const
 {
     if (m_keys.empty())
         return 0;
-    int lowest = kKeys;
+    int lowest = kPianoKeyCount;
     for (const auto &[code, key] : m_keys)
         lowest = std::min(lowest, key);
     return -((lowest + 11) / 12);
@@ -142,7 +142,7 @@ int KeyMap::highestOctave() const
     int highest = 0;
     for (const auto &[code, key] : m_keys)
         highest = std::max(highest, key);
-    return (kKeys - 1 - highest + 11) / 12;
+    return (kPianoKeyCount - 1 - highest + 11) / 12;
 }
 
 bool KeyMap::shiftDown()

@@ -197,7 +197,7 @@ void MidiRouter::play(int source, const std::vector<unsigned char> &bytes)
     const int data2 = bytes.size() > 2 ? bytes[2] & 0x7F : 0;
     if (kind == 0x90 && data2 > 0) {
         const int key = data1 - kLowestKeyNote - BaseKey;
-        const bool onTheKeys = key >= 0 && key < kNoteKeyCount;
+        const bool onTheKeys = key >= 0 && key < kPianoKeyCount;
         if (onTheKeys)
             PressPianoKey(static_cast<std::int16_t>(key), 1, 0, 0, 0, static_cast<std::int16_t>(data2));
         else

@@ -1,6 +1,7 @@
 #include "midi/modmidi.h"
 
 #include "app/kit/globals.h"
+#include "app/kit/keyboardport.h"
 #include "midi/midisink.h"
 #include "midi/rtmidiports.h"
 #include "midi/synthoutput.h"
@@ -33,8 +34,6 @@ struct OpenOutput
 
 OpenOutput s_open;
 
-// The keys go from 0 up to this one.
-constexpr int kHighestKey = 40;
 std::int32_t s_lastHandle = 0;
 std::shared_ptr<MidiPortSource> s_portSource;
 bool s_synthAudio = true;
@@ -216,7 +215,7 @@ SynthOutput::Options synthOptions()
     options.audio = s_synthAudio;
     options.soundFont = s_soundFontOverride;
     options.lowestNote = kLowestKeyNote + Setting::BaseKey.lo;
-    options.highestNote = kLowestKeyNote + Setting::BaseKey.hi + kHighestKey;
+    options.highestNote = kLowestKeyNote + Setting::BaseKey.hi + kPianoKeyCount - 1;
     return options;
 }
 

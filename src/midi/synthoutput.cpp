@@ -123,7 +123,7 @@ struct SynthOutput::Impl
 
     // The stream, swapped by the keeper while the window thread may wake
     // it; the lock is held only for a pointer's exchange or a wake.
-    std::mutex streamMutex;
+    mutable std::mutex streamMutex;
     std::unique_ptr<SynthStream> stream;
     RtAudio::Api api = RtAudio::UNSPECIFIED; // the sound system the piano plays through
 
@@ -156,7 +156,7 @@ struct SynthOutput::Impl
         return self->fluid->fluid_synth_get_active_voice_count(self->synth.get()) > 0 || SynthTapInstalled();
     }
 
-    SynthStream::Request request(RtAudio::Api only) const
+    SynthStream::Request request(RtAudio::Api only)
     {
         SynthStream::Request r;
         r.periodFrames = kBufferFrames;
@@ -165,7 +165,7 @@ struct SynthOutput::Impl
         r.sampleRate = rate;
         r.name = "Ondavel";
         r.render = &Impl::renderForStream;
-        r.user = const_cast<Impl *>(this);
+        r.user = this;
         r.onlyApi = only;
         r.restAfterSeconds = restAfterSeconds;
         return r;
@@ -239,7 +239,7 @@ struct SynthOutput::Impl
     template <class Value, class Get>
     Value fromStream(Value none, Get get) const
     {
-        const std::lock_guard lock(const_cast<std::mutex &>(streamMutex));
+        const std::lock_guard lock(streamMutex);
         return stream ? get(*stream) : none;
     }
 };

@@ -7,7 +7,7 @@ namespace {
 
 // Index = key. Keys 2..11 are the decimal digits (digit = key - 2). Key 20
 // has a symbol of its own so that it comes back as itself on playback.
-constexpr std::array<char16_t, kNoteKeyCount> kSymbols = {
+constexpr std::array<char16_t, kPianoKeyCount> kSymbols = {
     u'$', u'@', u'0', u'1', u'2', u'3', u'4', u'5', u'6', u'7', // 0..9
     u'8', u'9', u'f', u'a', u'>', u'}', u'|', u'{', u'<', u'd', // 10..19
     u'~', u'_', u'+', u'h', u'i', u'/', u'm', u'\'', u'[', u']', // 20..29
@@ -44,7 +44,7 @@ constexpr auto kReader = BuildReader();
 
 QString SymbolOfKey(int key)
 {
-    if (key < 0 || key >= kNoteKeyCount)
+    if (key < 0 || key >= kPianoKeyCount)
         return {};
     return QString(QChar(kSymbols[static_cast<std::size_t>(key)]));
 }

@@ -4,13 +4,13 @@
 // keyboard, the delimiters that separate tokens, and the token at a position.
 // Plain text only; the Note View and the keyboard both build on it.
 
+#include "app/kit/keyboardport.h"
+
 #include <QChar>
 #include <QString>
 #include <QStringView>
 
 #include <cstdint>
-
-constexpr int kNoteKeyCount = 41;
 
 // The key of a token that names no key: a silent step of the playback.
 constexpr std::int16_t kNoKey = 50;

@@ -599,7 +599,7 @@ TEST(NoteTextViewLayout, LinesWrappedPieceByPieceMatchLinesWrappedAtOnce)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&growing));
     NoteText &g = growing.note();
     for (int i = 0; i < 300; ++i) {
-        g.append(QStringLiteral(" ") + SymbolOfKey(i % kNoteKeyCount));
+        g.append(QStringLiteral(" ") + SymbolOfKey(i % kPianoKeyCount));
         if (i == 120) {
             g.setSelStart(31);
             g.replaceSelection(u"long,token\r\nhere");

@@ -102,7 +102,7 @@ TEST(NoteLayout, LinesWrappedPieceByPieceMatchLinesWrappedAtOnce)
     int wrapWidth = 100;
     layout.setWidth(Box(wrapWidth));
     for (int i = 0; i < 300; ++i) {
-        note.append(QStringLiteral(" ") + SymbolOfKey(i % kNoteKeyCount));
+        note.append(QStringLiteral(" ") + SymbolOfKey(i % kPianoKeyCount));
         if (i == 120) {
             note.setSelStart(31);
             note.replaceSelection(u"long,token\r\nhere");

@@ -13,8 +13,8 @@
 TEST(NoteSymbols, EveryKeyHasItsOwnSymbolAndComesBackAsItself)
 {
     const QString expected = QStringLiteral("$@0123456789fa>}|{<d~_+hi/m'[]=\\-o#%^&*()");
-    ASSERT_EQ(expected.size(), kNoteKeyCount);
-    for (int key = 0; key < kNoteKeyCount; ++key) {
+    ASSERT_EQ(expected.size(), kPianoKeyCount);
+    for (int key = 0; key < kPianoKeyCount; ++key) {
         const QString symbol = SymbolOfKey(key);
         ASSERT_EQ(symbol, expected.mid(key, 1)) << "key " << key;
         EXPECT_EQ(TokenToKeyOf(symbol), key) << "symbol " << symbol.toStdString();
@@ -163,7 +163,7 @@ TEST(NoteText, AnUndoAfterALongSessionTakesBackOnlyTheLastPress)
     NoteText n;
     QString session;
     for (int i = 0; i < 500; ++i) {
-        const QString press = QStringLiteral(" ") + SymbolOfKey(i % kNoteKeyCount);
+        const QString press = QStringLiteral(" ") + SymbolOfKey(i % kPianoKeyCount);
         n.append(press);
         session += press;
     }

@@ -8,6 +8,9 @@
 
 #include <cstdint>
 
+// The piano's keys, indexed 0 to 40 from its lowest.
+constexpr int kPianoKeyCount = 41;
+
 // A press that plays at the Volume, as the mouse and the Note View do.
 constexpr std::int16_t kVolumeVelocity = -1;
 
